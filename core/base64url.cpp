@@ -1,0 +1,87 @@
+#include "base64url.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+namespace cloakwing::base64url {
+namespace {
+
+// The 6-bit value of a URL-safe Base64 character, or -1 for anything else.
+int sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+
+char to_standard_alphabet(char c) { return c == '-' ? '+' : c == '_' ? '/' : c; }
+char to_url_alphabet(char c) { return c == '+' ? '-' : c == '/' ? '_' : c; }
+
+// Padding bytes at the end of the final group; -1 when the padding is malformed or carries
+// stray bits in the last data character.
+int padding_of(std::string_view group) {
+    if (group[3] != '=') return 0;
+    if (group[2] == '=') return (sextet(group[1]) & 0x0f) == 0 ? 2 : -1;
+    return (sextet(group[2]) & 0x03) == 0 ? 1 : -1;
+}
+
+}  // namespace
+
+std::size_t encode_to(std::span<const std::uint8_t> bytes, char* dest) {
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(dest), bytes.data(),
+                                        static_cast<int>(bytes.size()));
+    std::transform(dest, dest + written, dest, to_url_alphabet);
+    return static_cast<std::size_t>(written);
+}
+
+void encode_append(std::span<const std::uint8_t> bytes, std::string& out) {
+    if (bytes.empty()) return;
+    const std::size_t start = out.size();
+    out.resize(start + encoded_length(bytes.size()) + 1);
+    out.resize(start + encode_to(bytes, out.data() + start));
+}
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    encode_append(bytes, out);
+    return out;
+}
+
+bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_t>& out) {
+    if (text.size() % 4 != 0) return false;
+    if (text.empty()) return true;
+
+    const std::string_view last_group = text.substr(text.size() - 4);
+    const int padding = is_final ? padding_of(last_group) : 0;
+    if (padding < 0) return false;
+    const std::size_t data_chars = text.size() - static_cast<std::size_t>(padding);
+    for (std::size_t i = 0; i < data_chars; ++i) {
+        if (sextet(text[i]) < 0) return false;
+    }
+
+    std::string standard(text);
+    std::transform(standard.begin(), standard.end(), standard.begin(), to_standard_alphabet);
+    const std::size_t start = out.size();
+    out.resize(start + text.size() / 4 * 3);
+    const int decoded = EVP_DecodeBlock(out.data() + start,
+                                        reinterpret_cast<const unsigned char*>(standard.data()),
+                                        static_cast<int>(standard.size()));
+    if (decoded < 0) {
+        out.resize(start);
+        return false;
+    }
+    // EVP_DecodeBlock counts padding as zero bytes; they are not part of the data.
+    out.resize(start + static_cast<std::size_t>(decoded) - static_cast<std::size_t>(padding));
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    if (!decode_append(text, true, out)) return std::nullopt;
+    return out;
+}
+
+}  // namespace cloakwing::base64url

@@ -1,0 +1,57 @@
+#include "fernet.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "random.h"
+
+namespace cloakwing {
+
+std::optional<Fernet> Fernet::from_key(std::string_view key_text) {
+    auto key = FernetKey::parse(
+        {reinterpret_cast<const std::uint8_t*>(key_text.data()), key_text.size()});
+    if (!key) return std::nullopt;
+    return Fernet(std::move(*key));
+}
+
+std::uint64_t current_unix_time() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+}
+
+Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext) const {
+    auto random = random_bytes(kFernetIvLength);
+    if (!random) return random.failure();
+    FernetIv iv{};
+    std::copy(random.value().begin(), random.value().end(), iv.begin());
+    return encrypt(plaintext, iv, current_unix_time());
+}
+
+Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext, const FernetIv& iv,
+                                    std::uint64_t timestamp) const {
+    auto encoder = FernetEncoder::start(key_, iv, timestamp);
+    if (!encoder) return encoder.failure();
+    std::string token;
+    token.reserve(fernet_token_length(plaintext.size()));
+    if (auto status = encoder.value().update(plaintext, token); !status) return status.failure();
+    if (auto status = encoder.value().finish(token); !status) return status.failure();
+    return token;
+}
+
+Result<std::vector<std::uint8_t>> Fernet::decrypt(std::string_view token) const {
+    auto decoder = FernetDecoder::start(key_);
+    if (!decoder) return decoder.failure();
+    std::vector<std::uint8_t> plaintext;
+    auto status = decoder.value().update(token, plaintext);
+    if (status) status = decoder.value().finish(plaintext);
+    if (!status) {
+        OPENSSL_cleanse(plaintext.data(), plaintext.size());  // unauthenticated: never released
+        return status.failure();
+    }
+    return plaintext;
+}
+
+}  // namespace cloakwing

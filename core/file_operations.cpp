@@ -1,0 +1,141 @@
+#include "file_operations.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "fernet.h"
+#include "file_io.h"
+#include "key_derivation.h"
+#include "random.h"
+
+namespace cloakwing {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::string_view kEncryptedSuffix = ".enc";
+
+Result<FernetKey> key_for(std::string_view password_utf8, std::span<const std::uint8_t> salt) {
+    auto key_text = derive_key(password_utf8, salt);
+    if (!key_text) return key_text.failure();
+    auto key = FernetKey::parse(key_text.value());
+    if (!key) return Failure::internal("derived key is malformed");
+    return std::move(*key);
+}
+
+bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t total) {
+    return !progress || progress(done, total);
+}
+
+// Streams every chunk of `input` through `step`, which writes what it makes to the output.
+template <class Step>
+Status pump(InputFile& input, std::uint64_t done, const ProgressFn& progress, Step step) {
+    std::vector<std::uint8_t> chunk(kChunk);
+    for (;;) {
+        if (!keep_going(progress, done, input.size())) return Failure::cancelled();
+        auto got = input.read(chunk);
+        if (!got) return got.failure();
+        if (got.value() == 0) return success();
+        done += got.value();
+        if (auto status = step(std::span<const std::uint8_t>(chunk.data(), got.value())); !status) {
+            return status;
+        }
+    }
+}
+
+std::string_view as_chars(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                                  const fs::path& output_folder, const ProgressFn& progress) {
+    auto salt = random_bytes(kSaltLength);
+    if (!salt) return salt.failure();
+    auto key = key_for(password_utf8, salt.value());
+    if (!key) return key.failure();
+
+    auto input = InputFile::open(file_path);
+    if (!input) return input.failure();
+    auto output = OutputFile::create_in(output_folder);
+    if (!output) return output.failure();
+
+    auto iv_bytes = random_bytes(kFernetIvLength);
+    if (!iv_bytes) return iv_bytes.failure();
+    FernetIv iv{};
+    std::copy(iv_bytes.value().begin(), iv_bytes.value().end(), iv.begin());
+    auto encoder = FernetEncoder::start(key.value(), iv, current_unix_time());
+    if (!encoder) return encoder.failure();
+
+    if (auto status = output.value().write(salt.value()); !status) return status.failure();
+    std::string token_text;
+    auto status = pump(input.value(), 0, progress, [&](std::span<const std::uint8_t> plaintext) {
+        token_text.clear();
+        auto encoded = encoder.value().update(plaintext, token_text);
+        return encoded ? output.value().write(token_text) : encoded;
+    });
+    if (!status) return status.failure();
+    token_text.clear();
+    if (auto finished = encoder.value().finish(token_text); !finished) return finished.failure();
+    if (auto written = output.value().write(token_text); !written) return written.failure();
+    return output.value().commit(name_of(file_path) + std::string(kEncryptedSuffix));
+}
+
+Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                                  const ProgressFn& progress) {
+    const std::string encrypted_name = name_of(file_path);
+    if (encrypted_name.size() <= kEncryptedSuffix.size() || !encrypted_name.ends_with(kEncryptedSuffix)) {
+        return Failure::io("not an encrypted file name: " + encrypted_name);
+    }
+    const std::string plain_name =
+        encrypted_name.substr(0, encrypted_name.size() - kEncryptedSuffix.size());
+
+    auto input = InputFile::open(file_path);
+    if (!input) return input.failure();
+    // A file shorter than a salt gives a short salt and an empty token, which fails below.
+    std::vector<std::uint8_t> salt(kSaltLength);
+    auto salt_length = input.value().read(salt);
+    if (!salt_length) return salt_length.failure();
+    salt.resize(salt_length.value());
+
+    auto key = key_for(password_utf8, salt);
+    if (!key) return key.failure();
+    auto decoder = FernetDecoder::start(key.value());
+    if (!decoder) return decoder.failure();
+
+    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    // Plaintext goes to a temporary file until the HMAC and the padding have been checked.
+    auto output = OutputFile::create_in(folder);
+    if (!output) return output.failure();
+
+    std::vector<std::uint8_t> plaintext;
+    auto status = pump(input.value(), salt.size(), progress, [&](std::span<const std::uint8_t> text) {
+        plaintext.clear();
+        auto decoded = decoder.value().update(as_chars(text), plaintext);
+        return decoded ? output.value().write(plaintext) : decoded;
+    });
+    if (!status) return status.failure();
+    plaintext.clear();
+    if (auto finished = decoder.value().finish(plaintext); !finished) return finished.failure();
+    if (auto written = output.value().write(plaintext); !written) return written.failure();
+    return output.value().commit(plain_name);
+}
+
+std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                                     const fs::path& output_folder) {
+    auto result = try_encrypt_file(file_path, password_utf8, output_folder);
+    if (result) return std::move(result).value();
+    print_error_line(kEncryptionErrorPrefix, result.failure().text);
+    return std::nullopt;
+}
+
+std::optional<fs::path> decrypt_file(const fs::path& file_path, std::string_view password_utf8) {
+    auto result = try_decrypt_file(file_path, password_utf8);
+    if (result) return std::move(result).value();
+    print_error_line(kDecryptionErrorPrefix, result.failure().text);
+    return std::nullopt;
+}
+
+}  // namespace cloakwing

@@ -1,0 +1,28 @@
+#pragma once
+// The key that seals a file is never stored: it comes from the password and the file's salt.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "result.h"
+#include "secret_bytes.h"
+
+namespace cloakwing {
+
+constexpr int kKeyDerivationIterations = 100000;
+constexpr std::size_t kSaltLength = 16;
+constexpr std::size_t kDerivedKeyLength = 32;
+
+// PBKDF2 with HMAC-SHA256 as its pseudo-random function.
+Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
+                                       std::span<const std::uint8_t> salt, int iterations,
+                                       std::size_t length);
+
+// The Fernet key for a file: 32 bytes of PBKDF2-HMAC-SHA256 (100000 iterations) over the
+// password's UTF-8 bytes and the file's salt, written as 44 characters of URL-safe Base64.
+Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
+                               std::span<const std::uint8_t> salt);
+Result<SecretBytes> derive_key(std::string_view password_utf8, std::span<const std::uint8_t> salt);
+
+}  // namespace cloakwing

@@ -1,0 +1,50 @@
+#pragma once
+// Failures inside the core are values: every fallible operation returns a Result, and only
+// the edges (window, command line) decide how a failure is shown.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace cloakwing {
+
+struct Failure {
+    enum class Kind {
+        invalid_token,  // wrong password or damaged data; deliberately carries no text
+        io,             // the file system refused: missing input, unwritable folder, full disk
+        cancelled,      // the caller's progress callback asked to stop
+        internal,       // the crypto library or the random source failed
+    };
+    Kind kind;
+    std::string text;
+
+    static Failure invalid_token() { return {Kind::invalid_token, {}}; }
+    static Failure io(std::string text) { return {Kind::io, std::move(text)}; }
+    static Failure cancelled() { return {Kind::cancelled, "cancelled"}; }
+    static Failure internal(std::string text) { return {Kind::internal, std::move(text)}; }
+};
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::move(value)) {}
+    Result(Failure failure) : state_(std::move(failure)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const Failure& failure() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, Failure> state_;
+};
+
+// For operations that produce nothing but may fail.
+struct Done {};
+using Status = Result<Done>;
+inline Status success() { return Done{}; }
+
+}  // namespace cloakwing

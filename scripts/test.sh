@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 machine to every test: installs what is missing, builds,
+# runs the whole suite, then builds and runs the core and command-line tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+scripts/build.sh build
+(cd build && ctest --output-on-failure --timeout 900)
+
+scripts/build.sh build-sanitize -DCLOAKWING_SANITIZE=ON -DCLOAKWING_BUILD_UI=OFF \
+  -DCLOAKWING_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd build-sanitize && ctest --output-on-failure --timeout 900)
