@@ -123,6 +123,16 @@ Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view pa
     return output.value().commit(plain_name);
 }
 
+Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
+                                              std::string_view password_utf8,
+                                              const fs::path& folder, const ProgressFn& progress) {
+    auto decrypted = try_decrypt_file(file_path, password_utf8, progress);
+    if (!decrypted) return decrypted.failure();
+    auto moved = move_into_folder(decrypted.value(), folder);
+    if (!moved) return DecryptedFile{std::move(decrypted).value(), moved.failure()};
+    return DecryptedFile{std::move(moved).value(), std::nullopt};
+}
+
 std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,
                                      const fs::path& output_folder) {
     auto result = try_encrypt_file(file_path, password_utf8, output_folder);

@@ -34,6 +34,18 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
 Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
                                   const ProgressFn& progress = {});
 
+// Decrypts beside the ".enc" file, then moves the result into `folder` (never overwriting).
+// A failed move is not a failed decryption: the file then stays beside the ".enc" file, and
+// `move_failure` says why.
+struct DecryptedFile {
+    fs::path path;
+    std::optional<Failure> move_failure;
+};
+Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
+                                              std::string_view password_utf8,
+                                              const fs::path& folder,
+                                              const ProgressFn& progress = {});
+
 // The same operations for callers that want the failure on the console, as one line
 // "Encryption error: <text>" or "Decryption error: <text>" on standard output.
 std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth imagemagick
   fonts-liberation fonts-noto-color-emoji
-  desktop-file-utils dpkg-dev file
+  desktop-file-utils dpkg-dev file time
 )
 
 missing=()
