@@ -1,0 +1,32 @@
+#pragma once
+// The command line as a value: parsing never prints and never exits, so main decides how a
+// mistake is shown and the parser can be exercised on its own.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cloakwing::cli {
+
+enum class Command { encrypt, decrypt, help, version };
+
+struct Arguments {
+    Command command = Command::help;
+    std::optional<std::string> output_dir;  // as typed; the default depends on the command
+    bool password_from_stdin = false;
+    std::vector<std::string> files;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// `args` are the words after the program name.
+std::variant<Arguments, UsageError> parse_arguments(std::span<const std::string_view> args);
+
+std::string_view usage_text();
+
+}  // namespace cloakwing::cli

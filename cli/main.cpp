@@ -1,0 +1,131 @@
+// cloakwing-cli: the window's encryption and decryption for scripts and terminals.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "arguments.h"
+#include "file_commands.h"
+#include "interruption.h"
+#include "output_folder.h"
+#include "password_prompt.h"
+#include "password_rules.h"
+#include "secret_bytes.h"
+
+namespace {
+
+using namespace cloakwing;
+using namespace cloakwing::cli;
+
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;  // also a refused password: nothing was touched either way
+
+void print_error(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int usage_error(std::string_view message) {
+    print_error("cloakwing-cli: " + std::string(message));
+    print_error("Try 'cloakwing-cli --help' for more information.");
+    return kUsage;
+}
+
+// The password, or the exit status when there is none to use; the reason is already shown.
+std::variant<SecretBytes, int> obtain_password(const Arguments& args) {
+    const bool encrypting = args.command == Command::encrypt;
+    const auto follows_rules = [&](const SecretBytes& password) {
+        if (encrypting ? is_password_strong(as_text(password))
+                       : meets_decryption_minimum(as_text(password))) {
+            return true;
+        }
+        print_error(encrypting ? "Password must be 8 chars, with 1 uppercase and 1 special."
+                               : "Please enter a password.");
+        return false;
+    };
+
+    if (args.password_from_stdin) {
+        auto line = read_password_line(STDIN_FILENO);
+        if (!line) {
+            print_error("cloakwing-cli: " + line.failure().text);
+            return kUsage;
+        }
+        if (!follows_rules(line.value())) return kUsage;
+        return std::move(line).value();
+    }
+
+    auto terminal = PasswordTerminal::open();
+    if (!terminal) return usage_error("no terminal to ask for the password; use --password-stdin");
+    auto password = terminal->ask("Password: ");
+    if (!password) {
+        print_error("cloakwing-cli: " + password.failure().text);
+        return kUsage;
+    }
+    if (!follows_rules(password.value())) return kUsage;
+    if (encrypting) {
+        // A typing mistake here would lock the files away for good.
+        auto repeated = terminal->ask("Repeat password: ");
+        if (!repeated) {
+            print_error("cloakwing-cli: " + repeated.failure().text);
+            return kUsage;
+        }
+        if (as_text(repeated.value()) != as_text(password.value())) {
+            print_error("Passwords do not match.");
+            return kUsage;
+        }
+    }
+    return std::move(password).value();
+}
+
+int run(const Arguments& args) {
+    auto password = obtain_password(args);
+    if (const int* status = std::get_if<int>(&password)) return *status;
+    const std::string_view password_utf8 = as_text(std::get<SecretBytes>(password));
+
+    const bool encrypting = args.command == Command::encrypt;
+    const std::string folder_name =
+        args.output_dir.value_or(encrypting ? "EncryptedFiles" : "DecryptedFiles");
+    catch_interruptions();
+    auto folder = OutputFolder::prepare(folder_name);
+    if (!folder) {
+        print_error("Cannot create output folder " + folder_name + ": " + folder.failure().text);
+        return kSomeFailed;
+    }
+    const Outcome outcome = encrypting
+                                ? encrypt_files(args.files, password_utf8, folder.value().path())
+                                : decrypt_files(args.files, password_utf8, folder.value().path());
+    folder.value().remove_if_unused();
+    return outcome == Outcome::all_done ? kAllDone : kSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    auto parsed = parse_arguments(words);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) return usage_error(error->message);
+    const Arguments& args = std::get<Arguments>(parsed);
+
+    if (args.command == Command::help) {
+        std::fputs(std::string(usage_text()).c_str(), stdout);
+        return kAllDone;
+    }
+    if (args.command == Command::version) {
+        std::puts("cloakwing-cli " CLOAKWING_VERSION);
+        return kAllDone;
+    }
+
+    const int status = run(args);  // the password is wiped by the time it returns
+    if (caught_interruption() != 0) end_by_interruption();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        print_error("cloakwing-cli: cannot write to standard output");
+        return kSomeFailed;
+    }
+    return status;
+}

@@ -1,0 +1,373 @@
+// The command line as a user meets it: the real program, run in a folder of its own.
+// Every encryption or decryption costs a key derivation (far more under the sanitizers), so
+// the cases share runs where they can and decrypt a ready-made file where that is enough.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace cloakwing::cli::testing {
+namespace {
+
+constexpr const char* kPasswordLine = "Secret#1\n";
+constexpr const char* kInvalidTokenLine = "Decryption error: wrong password or corrupted file\n";
+
+class CliTest : public ::testing::Test {
+protected:
+    const fs::path& dir() const { return work_.path(); }
+
+    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
+        return run_cli(dir(), args, input);
+    }
+
+    void make(const std::string& name, std::string_view bytes) { write_file(dir() / name, bytes); }
+
+    // The full path the program prints for `relative`.
+    std::string at(const std::string& relative) const { return (dir() / relative).string(); }
+
+    TempDir work_;
+};
+
+// Bytes a text-mode or chunking mistake would change: every byte value, an odd length.
+std::string binary_sample() {
+    std::string bytes;
+    for (int round = 0; round < 1000; ++round) {
+        for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    }
+    return bytes + "odd";
+}
+
+// `files` and the folders that hold them, as `listing` shows them.
+std::vector<std::string> tree_of(const std::vector<std::string>& files) {
+    std::set<std::string> names;
+    for (const std::string& file : files) {
+        names.insert(file);
+        for (fs::path folder = fs::path(file).parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            names.insert(folder.string() + "/");
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+// ---- both directions -------------------------------------------------------------------
+
+TEST_F(CliTest, EncryptThenDecryptGivesBackTheSameBytes) {
+    const struct {
+        const char* name;
+        std::vector<std::string> encrypt_options;
+        std::vector<std::string> decrypt_options;
+        std::string encrypted_folder;
+        std::string decrypted_folder;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"default folders",
+         {},
+         {},
+         "EncryptedFiles",
+         "DecryptedFiles",
+         {{"data.bin", binary_sample()}, {"my notes.txt", "line one\r\nline two\n"}}},
+        {"--output-dir with missing parents",
+         {"--output-dir", "out/sealed/here"},
+         {"--output-dir=out/opened/here"},
+         "out/sealed/here",
+         "out/opened/here",
+         {{"data.bin", binary_sample()}}},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        std::vector<std::string> encrypt = {"encrypt", "--password-stdin"};
+        std::vector<std::string> decrypt = {"decrypt", "--password-stdin"};
+        encrypt.insert(encrypt.end(), c.encrypt_options.begin(), c.encrypt_options.end());
+        decrypt.insert(decrypt.end(), c.decrypt_options.begin(), c.decrypt_options.end());
+        std::vector<std::string> sealed_paths, opened_paths, expected_tree;
+        for (const auto& [name, bytes] : c.files) {
+            const std::string sealed = c.encrypted_folder + "/" + name + ".enc";
+            const std::string opened = c.decrypted_folder + "/" + name;
+            write_file(work.path() / name, bytes);
+            encrypt.push_back(name);
+            decrypt.push_back(sealed);
+            sealed_paths.push_back((work.path() / sealed).string());
+            opened_paths.push_back((work.path() / opened).string());
+            expected_tree.insert(expected_tree.end(), {name, sealed, opened});
+        }
+
+        const CliRun sealed = run_cli(work.path(), encrypt, kPasswordLine);
+        EXPECT_EQ(sealed.exit_code, 0);
+        EXPECT_EQ(sealed.err, "");
+        EXPECT_EQ(lines_of(sealed.out), sealed_paths);
+
+        const CliRun opened = run_cli(work.path(), decrypt, kPasswordLine);
+        EXPECT_EQ(opened.exit_code, 0);
+        EXPECT_EQ(opened.err, "");
+        EXPECT_EQ(lines_of(opened.out), opened_paths);
+
+        for (const auto& [name, bytes] : c.files) {
+            EXPECT_EQ(read_file(work.path() / c.decrypted_folder / name), bytes) << name;
+        }
+        // Nothing else: no temporary files, no plain file left beside its ".enc".
+        EXPECT_EQ(listing(work.path()), tree_of(expected_tree));
+    }
+}
+
+TEST_F(CliTest, ExistingFilesAreKeptAndTheNameTakenIsPrinted) {
+    make("report.pdf", "new report");
+    const CliRun sealed = run({"encrypt", "--password-stdin", "report.pdf", "report.pdf"});
+    EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+    EXPECT_EQ(lines_of(sealed.out),
+              (std::vector<std::string>{at("EncryptedFiles/report.pdf.enc"),
+                                        at("EncryptedFiles/report (2).pdf.enc")}));
+
+    fs::create_directory(dir() / "DecryptedFiles");
+    make("DecryptedFiles/report.pdf", "old report");
+    const CliRun opened = run({"decrypt", "--password-stdin", "EncryptedFiles/report.pdf.enc"});
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(opened.out, at("DecryptedFiles/report (2).pdf") + "\n");
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles/report.pdf"), "old report");
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles/report (2).pdf"), "new report");
+}
+
+// ---- runs that must not touch any file -------------------------------------------------
+
+struct UntouchedCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exit_code;
+    std::string out_has;  // empty: nothing at all on standard output
+    std::string err_has;  // empty: nothing at all on standard error
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedRun : public CliTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(RefusedRun, ExitsWithItsStatusAndTouchesNothing) {
+    const UntouchedCase& c = GetParam();
+    make("plain.txt", "hello");
+    make("sealed.enc", kSealedHello);
+    const auto before = listing(dir());
+
+    const CliRun result = run(c.args, c.input);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    if (c.out_has.empty()) {
+        EXPECT_EQ(result.out, "");
+    } else {
+        EXPECT_NE(result.out.find(c.out_has), std::string::npos) << result.out;
+    }
+    if (c.err_has.empty()) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_NE(result.err.find(c.err_has), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(listing(dir()), before);
+}
+
+const std::string kWeak = "Password must be 8 chars, with 1 uppercase and 1 special.\n";
+const std::string kTooShort = "Please enter a password.\n";
+const std::string kHint = "--help";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cli, RefusedRun, ::testing::Values(
+    UntouchedCase{"help", {"--help"}, "", 0, "Usage:", ""},
+    UntouchedCase{"help_after_command", {"decrypt", "--help", "x.enc"}, "", 0, "Usage:", ""},
+    UntouchedCase{"version", {"--version"}, "", 0, "cloakwing-cli " CLOAKWING_VERSION "\n", ""},
+    UntouchedCase{"weak_password",
+                  {"encrypt", "--password-stdin", "--output-dir", "new/folder", "plain.txt"},
+                  "secret#1\n", 2, "", kWeak},
+    UntouchedCase{"short_decryption_password", {"decrypt", "--password-stdin", "sealed.enc"},
+                  "abc\n", 2, "", kTooShort},
+    UntouchedCase{"no_password_on_stdin", {"decrypt", "--password-stdin", "sealed.enc"},
+                  "", 2, "", kTooShort},
+    UntouchedCase{"no_files", {"encrypt", "--password-stdin"}, kPasswordLine, 2, "", kHint},
+    UntouchedCase{"unknown_option", {"decrypt", "--password-stdin", "--force", "sealed.enc"},
+                  kPasswordLine, 2, "", "--force"},
+    UntouchedCase{"missing_command", {}, kPasswordLine, 2, "", kHint},
+    UntouchedCase{"unknown_command", {"seal", "plain.txt"}, kPasswordLine, 2, "", kHint},
+    UntouchedCase{"output_dir_without_value",
+                  {"encrypt", "--password-stdin", "plain.txt", "--output-dir"},
+                  kPasswordLine, 2, "", kHint},
+    UntouchedCase{"no_terminal_to_ask", {"encrypt", "plain.txt"}, kPasswordLine, 2, "",
+                  "--password-stdin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// ---- decryption that fails ---------------------------------------------------------------
+
+struct SpoiltCase {
+    const char* name;
+    std::string password_line;
+    std::string (*damage)(std::string);
+};
+
+void PrintTo(const SpoiltCase& c, std::ostream* out) { *out << c.name; }
+
+class SpoiltDecryption : public CliTest, public ::testing::WithParamInterface<SpoiltCase> {};
+
+TEST_P(SpoiltDecryption, FailsAndLeavesNothingBehind) {
+    make("hello.txt.enc", GetParam().damage(std::string(kSealedHello)));
+    const auto before = listing(dir());
+
+    const CliRun result =
+        run({"decrypt", "--password-stdin", "hello.txt.enc"}, GetParam().password_line);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kInvalidTokenLine);
+    // Neither the plain text beside the ".enc" file nor an empty DecryptedFiles folder.
+    EXPECT_EQ(listing(dir()), before);
+}
+
+std::string unchanged(std::string bytes) { return bytes; }
+
+std::string letter_changed(std::string bytes) {
+    // Another letter of the Base64 alphabet, so that only the HMAC can notice.
+    char& c = bytes[bytes.size() / 2];
+    c = c == 'A' ? 'B' : 'A';
+    return bytes;
+}
+
+std::string last_group_cut(std::string bytes) { return bytes.substr(0, bytes.size() - 4); }
+
+std::string half_a_salt(std::string bytes) { return bytes.substr(0, 8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SpoiltDecryption,
+    ::testing::Values(SpoiltCase{"wrong_password", "Secret#2\n", unchanged},
+                      SpoiltCase{"letter_changed", kPasswordLine, letter_changed},
+                      SpoiltCase{"cut_short", kPasswordLine, last_group_cut},
+                      SpoiltCase{"shorter_than_a_salt", kPasswordLine, half_a_salt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- several files ---------------------------------------------------------------------
+
+TEST_F(CliTest, AFailedFileDoesNotStopTheOthers) {
+    make("first.txt", "one");
+    make("last.txt", "two");
+    fs::create_directory(dir() / "folder");
+    const CliRun sealed =
+        run({"encrypt", "--password-stdin", "first.txt", "missing.txt", "folder", "last.txt"});
+    EXPECT_EQ(sealed.exit_code, 1);
+    EXPECT_EQ(lines_of(sealed.out), (std::vector<std::string>{at("EncryptedFiles/first.txt.enc"),
+                                                              at("EncryptedFiles/last.txt.enc")}));
+    const auto sealed_errors = lines_of(sealed.err);
+    ASSERT_EQ(sealed_errors.size(), 2u) << sealed.err;
+    EXPECT_TRUE(sealed_errors[0].starts_with("Encryption error: ")) << sealed_errors[0];
+    EXPECT_NE(sealed_errors[0].find("missing.txt"), std::string::npos) << sealed_errors[0];
+    EXPECT_EQ(sealed_errors[1], "Encryption error: not a regular file: folder");
+
+    make("garbage.enc", "this was never encrypted");
+    make("LOUD.ENC", "the suffix is matched exactly");
+    fs::create_directory(dir() / "folder.enc");
+    const CliRun opened = run({"decrypt", "--password-stdin", "EncryptedFiles/first.txt.enc",
+                               "first.txt", "garbage.enc", "LOUD.ENC", "folder.enc", "gone.enc",
+                               ".enc", "EncryptedFiles/last.txt.enc"});
+    EXPECT_EQ(opened.exit_code, 1);
+    EXPECT_EQ(lines_of(opened.out), (std::vector<std::string>{at("DecryptedFiles/first.txt"),
+                                                              at("DecryptedFiles/last.txt")}));
+    EXPECT_EQ(lines_of(opened.err), (std::vector<std::string>{
+                                        "Not an encrypted file: first.txt",
+                                        "Decryption error: wrong password or corrupted file",
+                                        "Not an encrypted file: LOUD.ENC",
+                                        "Not an encrypted file: folder.enc",
+                                        "Not an encrypted file: gone.enc",
+                                        "Not an encrypted file: .enc",
+                                    }));
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles/first.txt"), "one");
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles/last.txt"), "two");
+}
+
+// ---- the password from a pipe ----------------------------------------------------------
+
+TEST_F(CliTest, PasswordFromStdinIsTheFirstLineExactly) {
+    make("hello.txt.enc", kSealedHello);
+    const struct {
+        const char* input;
+        bool opens;
+    } cases[] = {
+        {"Secret#1\n", true},           {"Secret#1", true},     {"Secret#1\r\n", true},
+        {"Secret#1\nSecret#2\n", true}, {"Secret#1 \n", false},  // nothing is trimmed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.input)));
+        const CliRun opened = run({"decrypt", "--password-stdin", "hello.txt.enc"}, c.input);
+        EXPECT_EQ(opened.exit_code, c.opens ? 0 : 1) << opened.err;
+        fs::remove_all(dir() / "DecryptedFiles");
+    }
+
+    // Encryption reads it the same way: with the "\r" the password would be 9 characters
+    // and refused.
+    make("plain.txt", "hello");
+    const CliRun sealed = run({"encrypt", "--password-stdin", "plain.txt"}, "Secret#1\r\n");
+    EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+}
+
+// ---- output folders --------------------------------------------------------------------
+
+TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
+    make("plain.txt", "hello");
+    make("hello.txt.enc", kSealedHello);
+    make("blocker", "a file where a folder should go");
+    make("DecryptedFiles", "a file where the default folder should go");
+    const std::string too_long(300, 'x');
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"under a file",
+         {"encrypt", "--password-stdin", "--output-dir", "blocker/sub", "plain.txt"}},
+        {"is a file", {"encrypt", "--password-stdin", "--output-dir", "blocker", "plain.txt"}},
+        {"decrypting",
+         {"decrypt", "--password-stdin", "--output-dir", "blocker/sub", "hello.txt.enc"}},
+        {"default folder", {"decrypt", "--password-stdin", "hello.txt.enc"}},
+        // "made" is created before the name proves too long, and must go again.
+        {"name too long",
+         {"encrypt", "--password-stdin", "--output-dir", "made/" + too_long, "plain.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = listing(dir());
+        const CliRun result = run(c.args);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_TRUE(result.err.starts_with("Cannot create output folder ")) << result.err;
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
+TEST_F(CliTest, ADecryptedFileThatCannotBeMovedStaysBesideAndCounts) {
+    // A rename cannot cross file systems, and the core does not copy instead.
+    const fs::path other_fs = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (::stat(dir().c_str(), &here) != 0 || ::stat(other_fs.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "needs " << other_fs << " on a file system of its own";
+    }
+    TempDir elsewhere(other_fs);
+    fs::create_directory(dir() / "inbox");
+    make("inbox/hello.txt.enc", kSealedHello);
+    const fs::path target = elsewhere.path() / "new";
+
+    const CliRun result = run(
+        {"decrypt", "--password-stdin", "--output-dir", target.string(), "inbox/hello.txt.enc"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, at("inbox/hello.txt") + "\n");
+    EXPECT_TRUE(result.err.starts_with("Error moving decrypted file: ")) << result.err;
+    EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(read_file(dir() / "inbox/hello.txt"), "hello\n");
+    // The folder made for it stayed empty, so it went again.
+    EXPECT_FALSE(fs::exists(target));
+}
+
+}  // namespace
+}  // namespace cloakwing::cli::testing

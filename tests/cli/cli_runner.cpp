@@ -1,0 +1,178 @@
+#include "cli_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace cloakwing::cli::testing {
+namespace {
+
+// Far beyond any case here, even under the sanitizers; a hang fails instead of blocking ctest.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+[[noreturn]] void fail_system(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) fail_system("pipe2");
+        read = fds[0];
+        write = fds[1];
+    }
+};
+
+}  // namespace
+
+const std::string_view kSealedHello =
+    "\x95\x93\x30\x28\xa5\x61\x71\xef\x3a\x45\x6a\xf2\x03\x60\x15\x42"  // the salt
+    "gAAAAABrINXCpOlx8ePa3suLHG1G9TdKXHQkuN-kzQfz5m5bcBU-qfyfB9H7RGcLq9cN0ZC3v7OYqoAwf3Mh8L8w"
+    "vaQgvktZvg==";
+
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) {
+    std::string pattern = (parent / "cloakwing-cli-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail_system("mkdtemp");
+    // The program prints paths from getcwd, which sees through symbolic links.
+    path_ = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string cli_path() { return CLOAKWING_CLI_PATH; }
+
+CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
+               std::string_view input) {
+    // The program may exit before reading its input; that must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    Pipe in, out, err;
+    const std::string program = cli_path();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) fail_system("fork");
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        ::setsid();
+        if (::chdir(working_dir.c_str()) != 0) ::_exit(127);
+        ::dup2(in.read, STDIN_FILENO);
+        ::dup2(out.write, STDOUT_FILENO);
+        ::dup2(err.write, STDERR_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in.read);
+    ::close(out.write);
+    ::close(err.write);
+
+    // Small enough for the pipe buffer, so it cannot block against our reading below.
+    for (std::string_view rest = input; !rest.empty();) {
+        const ssize_t put = ::write(in.write, rest.data(), rest.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;  // the program is gone without reading it
+        rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    ::close(in.write);
+
+    CliRun run;
+    std::array<pollfd, 2> fds = {pollfd{out.read, POLLIN, 0}, pollfd{err.read, POLLIN, 0}};
+    std::array<std::string*, 2> sinks = {&run.out, &run.err};
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    int open_streams = 2;
+    bool timed_out = false;
+    while (open_streams > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) fail_system("poll");
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_streams;
+            }
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) ::close(fd.fd);
+    }
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) fail_system("waitpid");
+    }
+    if (timed_out) throw std::runtime_error("cloakwing-cli did not finish in time");
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_directory()) name += '/';
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+}  // namespace cloakwing::cli::testing

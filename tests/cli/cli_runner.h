@@ -1,0 +1,57 @@
+#pragma once
+// Running the real cloakwing-cli from tests, in a folder of the test's own.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cloakwing::cli::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    explicit TempDir(const fs::path& parent);
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct CliRun {
+    int exit_code = -1;  // -1 when it did not exit normally
+    int signal = 0;      // the signal that ended it, if one did
+    std::string out;
+    std::string err;
+};
+
+// "hello\n" encrypted under the password "Secret#1" by an earlier build, as a file
+// "hello.txt.enc" holds it. Decrypting it costs one key derivation instead of two, and
+// shows that files made before still open.
+extern const std::string_view kSealedHello;
+inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
+
+// Runs the program with `args` in `working_dir`, feeding it `input` on standard input. It has
+// no controlling terminal, so it can never stop at a prompt on the developer's screen.
+CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
+               std::string_view input = {});
+
+std::string cli_path();
+
+// Every file and folder under `dir`, hidden ones included, relative and sorted; folders end
+// in "/".
+std::vector<std::string> listing(const fs::path& dir);
+
+void write_file(const fs::path& path, std::string_view bytes);
+std::string read_file(const fs::path& path);
+
+// "a\nb\n" -> {"a", "b"}.
+std::vector<std::string> lines_of(std::string_view text);
+
+}  // namespace cloakwing::cli::testing

@@ -1,0 +1,176 @@
+// The password asked on a terminal: the program runs on a pseudo-terminal of the test's own.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace cloakwing::cli::testing {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The program on a terminal, as a person at the keyboard sees it.
+class TerminalSession {
+public:
+    TerminalSession(const fs::path& dir, const std::vector<std::string>& args) {
+        const std::string program = cli_path();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        if (pid_ == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+    ~TerminalSession() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+    }
+
+    // Reads until `text` shows after everything awaited before; false if it never does.
+    bool wait_for(std::string_view text) {
+        for (;;) {
+            const std::size_t found = screen_.find(text, seen_);
+            if (found != std::string::npos) {
+                seen_ = found + text.size();
+                return true;
+            }
+            if (!read_some()) return false;
+        }
+    }
+
+    void type(std::string_view keys) {
+        if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            throw std::runtime_error("cannot type on the terminal");
+        }
+    }
+
+    // Reads to the end and returns the wait status.
+    int finish() {
+        while (read_some()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    bool echoes() const {
+        termios settings{};
+        if (::tcgetattr(master_, &settings) != 0) throw std::runtime_error("tcgetattr failed");
+        return (settings.c_lflag & ECHO) != 0;
+    }
+
+    const std::string& screen() const { return screen_; }
+
+private:
+    bool read_some() {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fd{master_, POLLIN, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            char buffer[1024];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;  // EIO once the program has closed its side
+            screen_.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string screen_;
+    std::size_t seen_ = 0;
+};
+
+class CliTerminalTest : public ::testing::Test {
+protected:
+    TempDir work_;
+};
+
+TEST_F(CliTerminalTest, EncryptionAsksTwiceWithoutEchoing) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    EXPECT_FALSE(session.echoes());
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#1\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
+    EXPECT_EQ(session.screen().find("Secret#1"), std::string::npos) << session.screen();
+    EXPECT_NE(session.screen().find((work_.path() / "EncryptedFiles/plain.txt.enc").string()),
+              std::string::npos)
+        << session.screen();
+    EXPECT_TRUE(session.echoes());
+}
+
+TEST_F(CliTerminalTest, DecryptionAsksOnce) {
+    write_file(work_.path() / "hello.txt.enc", kSealedHello);
+    TerminalSession session(work_.path(), {"decrypt", "hello.txt.enc"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type(std::string(kSealedHelloPassword) + "\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
+    EXPECT_EQ(session.screen().find("Repeat"), std::string::npos) << session.screen();
+    EXPECT_EQ(read_file(work_.path() / "DecryptedFiles/hello.txt"), "hello\n");
+}
+
+TEST_F(CliTerminalTest, MismatchedRepetitionIsRefused) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#2\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << session.screen();
+    EXPECT_NE(session.screen().find("Passwords do not match."), std::string::npos);
+    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+}
+
+TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    ASSERT_FALSE(session.echoes());
+    session.type("Secr\x03");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
+    EXPECT_TRUE(session.echoes());
+    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+}
+
+}  // namespace
+}  // namespace cloakwing::cli::testing
