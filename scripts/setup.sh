@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
+  x11-utils
 )
 
 missing=()

@@ -1,0 +1,29 @@
+#include "recording_prompter.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "delete_or_hide_dialog.h"
+
+namespace cloakwing::testing {
+
+int open_dialog_count() {
+    int count = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<const DeleteOrHideDialog*>(widget) != nullptr && widget->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title,
+                                     const QString& text) {
+    messages.push_back({kind, title, text, open_dialog_count(), observe ? observe() : QString()});
+}
+
+QStringList RecordingPrompter::choose_files(QWidget*, const QString&, const QString&) {
+    ++choices_asked;
+    return next_choice;
+}
+
+}  // namespace cloakwing::testing

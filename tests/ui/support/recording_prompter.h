@@ -1,0 +1,37 @@
+#pragma once
+// Answers for the user: records every message box (and what the screen held when it came up)
+// and hands out prepared file choices.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "prompter.h"
+
+namespace cloakwing::testing {
+
+struct ShownMessage {
+    Prompter::Kind kind;
+    QString title;
+    QString text;
+    int open_dialogs;  // delete-or-hide dialogs on screen when the box came up
+    QString note;      // whatever the test's `observe` returned at that moment
+};
+
+class RecordingPrompter final : public Prompter {
+  public:
+    void show_message(QWidget* parent, Kind kind, const QString& title,
+                      const QString& text) override;
+    QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
+
+    std::vector<ShownMessage> messages;
+    QStringList next_choice;
+    int choices_asked = 0;
+    std::function<QString()> observe;
+};
+
+// Delete-or-hide dialogs currently visible.
+int open_dialog_count();
+
+}  // namespace cloakwing::testing

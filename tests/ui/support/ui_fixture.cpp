@@ -1,0 +1,106 @@
+#include "ui_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <stdexcept>
+
+#include "file_operations.h"
+#include "qt_paths.h"
+
+namespace cloakwing::testing {
+
+Workspace::Workspace() : root_(to_path(dir_.path())) {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+}
+
+fs::path Workspace::file(const QString& name, const QByteArray& content) const {
+    const fs::path path = root_ / to_path(name);
+    fs::create_directories(path.parent_path());
+    QFile out(qs(path));
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
+        throw std::runtime_error("cannot write test file");
+    }
+    return path;
+}
+
+fs::path Workspace::folder(const QString& name) const {
+    const fs::path path = root_ / to_path(name);
+    fs::create_directories(path);
+    return path;
+}
+
+fs::path Workspace::png(const QString& name, QSize size) const {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const fs::path path = root_ / to_path(name);
+    if (!image.save(qs(path), "PNG")) throw std::runtime_error("cannot write test image");
+    return path;
+}
+
+QStringList Workspace::entries(const fs::path& folder) const {
+    return QDir(qs(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+OpenApp open_app(const Workspace& workspace, const QString& banner_path) {
+    auto prompter = std::make_unique<RecordingPrompter>();
+    RecordingPrompter* recorder = prompter.get();
+    const QString icon = qs(workspace.png(QStringLiteral("icon.png"), {32, 32}));
+    auto app = CloakerApp::create(
+        AppSetup{workspace.root(), icon, banner_path.isEmpty() ? icon : banner_path},
+        std::move(prompter));
+    if (!app) throw std::runtime_error("window failed: " + app.failure().text);
+    return {std::move(app).value(), recorder};
+}
+
+QLineEdit* entry(CloakerApp& app, const char* name) {
+    auto* found = app.findChild<QLineEdit*>(QString::fromLatin1(name));
+    if (found == nullptr) throw std::runtime_error(std::string("no entry ") + name);
+    return found;
+}
+
+QWidget* zone(CloakerApp& app, const char* name) {
+    auto* found = app.findChild<QWidget*>(QString::fromLatin1(name));
+    if (found == nullptr) throw std::runtime_error(std::string("no drop zone ") + name);
+    return found;
+}
+
+void drop_files(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPoint centre = target->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // The window handles a drop once the drop itself has returned.
+    QCoreApplication::processEvents();
+}
+
+void type_password(QLineEdit* entry, const QString& text) {
+    entry->clear();
+    QTest::keyClicks(entry, text);
+}
+
+QString qs(const fs::path& path) { return to_qstring(path); }
+
+fs::path sealed_copy(const fs::path& plain, const fs::path& folder) {
+    auto result = try_encrypt_file(plain, kStrong.toStdString(), folder);
+    if (!result) throw std::runtime_error("test encryption failed: " + result.failure().text);
+    fs::remove(plain);
+    return result.value();
+}
+
+}  // namespace cloakwing::testing

@@ -1,0 +1,60 @@
+#pragma once
+// A main window over a temporary working folder, and ways to hand it input as a user would.
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+
+#include "cloaker_app.h"
+#include "recording_prompter.h"
+
+class QLineEdit;
+
+namespace cloakwing::testing {
+
+namespace fs = std::filesystem;
+
+class Workspace {
+  public:
+    Workspace();
+    const fs::path& root() const { return root_; }
+    fs::path file(const QString& name, const QByteArray& content = "plain text\n") const;
+    fs::path folder(const QString& name) const;
+    fs::path png(const QString& name, QSize size) const;
+    // Every entry of `folder`, hidden ones (temporaries) included.
+    QStringList entries(const fs::path& folder) const;
+
+  private:
+    QTemporaryDir dir_;
+    fs::path root_;
+};
+
+struct OpenApp {
+    std::unique_ptr<CloakerApp> app;
+    RecordingPrompter* prompter;  // owned by the app
+};
+
+// Builds the window (without showing it) with the workspace as working folder.
+OpenApp open_app(const Workspace& workspace, const QString& banner_path = {});
+
+QLineEdit* entry(CloakerApp& app, const char* name);
+QWidget* zone(CloakerApp& app, const char* name);
+
+// Delivers a drag-enter and a drop carrying `paths` as file URLs, then lets the window act.
+void drop_files(QWidget* target, const QStringList& paths);
+void type_password(QLineEdit* entry, const QString& text);
+
+QString qs(const fs::path& path);
+
+// Passwords that pass the encryption rule; kStrong is the one test files are sealed with.
+inline const QString kStrong = QStringLiteral("Secret!1");
+inline const QString kWrong = QStringLiteral("Wrong!99");
+
+// Encrypts `plain` into `folder` with kStrong and removes `plain`; returns the .enc path.
+fs::path sealed_copy(const fs::path& plain, const fs::path& folder);
+
+}  // namespace cloakwing::testing

@@ -1,0 +1,195 @@
+// The delete-or-hide dialog: what its buttons do to the file, and who takes input while
+// several of them are open.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "console_capture.h"
+#include "delete_or_hide_dialog.h"
+#include "ui_fixture.h"
+
+using namespace cloakwing;
+using namespace cloakwing::testing;
+
+namespace {
+
+DeleteOrHideDialog* newest_dialog_for(const fs::path& file) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<DeleteOrHideDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible() && dialog->file_path() == file) return dialog;
+    }
+    return nullptr;
+}
+
+void click(DeleteOrHideDialog* dialog, const char* button) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class DeleteOrHideTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void names_the_file_only();
+    void buttons_act_on_the_full_path_and_close_data();
+    void buttons_act_on_the_full_path_and_close();
+    void closing_leaves_the_file_alone_data();
+    void closing_leaves_the_file_alone();
+    void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
+    void message_box_takes_input_while_a_dialog_holds_the_grab();
+};
+
+void DeleteOrHideTest::names_the_file_only() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path file = work.file("notes 2024.txt");
+    app->ask_delete_or_hide(file);
+
+    DeleteOrHideDialog* dialog = newest_dialog_for(file);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Original file:\nnotes 2024.txt"));
+    QCOMPARE(dialog->size(), QSize(320, 130));
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete or Hide Original?"));
+}
+
+void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("file_there_before");
+    QTest::addColumn<bool>("file_there_after");
+    QTest::addColumn<QString>("console_prefix");
+    QTest::newRow("delete") << "delete_button" << true << false << "";
+    QTest::newRow("delete a file already gone")
+        << "delete_button" << false << false << "Delete error: ";
+#if defined(__linux__)
+    // No hidden mark on Linux: hiding is refused and the file stays as it was.
+    QTest::newRow("hide") << "hide_button" << true << true << "Hide error: ";
+#endif
+}
+
+void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
+    QFETCH(QString, button);
+    QFETCH(bool, file_there_before);
+    QFETCH(bool, file_there_after);
+    QFETCH(QString, console_prefix);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("sub/source.txt");
+    const fs::path same_name_elsewhere = work.file("source.txt");
+    app->ask_delete_or_hide(file);
+    if (!file_there_before) fs::remove(file);
+    DeleteOrHideDialog* dialog = newest_dialog_for(file);
+
+    const std::string console =
+        capture_stdout([&] { click(dialog, button.toLatin1().constData()); });
+
+    QCOMPARE(fs::exists(file), file_there_after);
+    QVERIFY(fs::exists(same_name_elsewhere));
+    QCOMPARE(newest_dialog_for(file), nullptr);
+    QCOMPARE(app->input_grab().holder(), nullptr);
+    const auto lines = lines_of(console);
+    if (console_prefix.isEmpty()) {
+        QVERIFY(lines.empty());
+    } else {
+        QCOMPARE(lines.size(), 1u);
+        QVERIFY2(QString::fromStdString(lines[0]).startsWith(console_prefix), lines[0].c_str());
+        QVERIFY(lines[0].size() > static_cast<std::size_t>(console_prefix.size()));
+    }
+}
+
+void DeleteOrHideTest::closing_leaves_the_file_alone_data() {
+    QTest::addColumn<bool>("by_escape");
+    QTest::newRow("close control") << false;
+    QTest::newRow("escape key") << true;
+}
+
+void DeleteOrHideTest::closing_leaves_the_file_alone() {
+    QFETCH(bool, by_escape);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("keep.txt");
+    app->ask_delete_or_hide(file);
+    QPointer<DeleteOrHideDialog> dialog = newest_dialog_for(file);
+
+    const std::string console = capture_stdout([&] {
+        if (by_escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            dialog->close();
+        }
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(fs::exists(file));
+    QVERIFY(dialog.isNull());
+    QCOMPARE(app->input_grab().holder(), nullptr);
+    QVERIFY(lines_of(console).empty());
+}
+
+void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    QLineEdit* password = entry(*app, "encrypt_password_entry");
+    const fs::path first = work.file("first.txt"), second = work.file("second.txt"),
+                   third = work.file("third.txt");
+    for (const auto& file : {first, second, third}) app->ask_delete_or_hide(file);
+
+    // Only the newest takes input: typing into the main window and clicking the older
+    // dialogs does nothing.
+    QTest::keyClicks(password, QStringLiteral("abc"));
+    QCOMPARE(password->text(), QString());
+    click(newest_dialog_for(first), "delete_button");
+    click(newest_dialog_for(second), "delete_button");
+    QVERIFY(fs::exists(first) && fs::exists(second));
+    QVERIFY(newest_dialog_for(first) != nullptr && newest_dialog_for(second) != nullptr);
+    drop_files(zone(*app, "encrypt_drop"), {QString::fromStdString(first.string())});
+    QVERIFY(prompter->messages.empty());
+
+    click(newest_dialog_for(third), "delete_button");
+    QVERIFY(!fs::exists(third));
+
+    // The grab is gone, not back with the second dialog: everyone takes input again.
+    QCOMPARE(app->input_grab().holder(), nullptr);
+    QTest::keyClicks(password, QStringLiteral("abc"));
+    QCOMPARE(password->text(), QStringLiteral("abc"));
+    click(newest_dialog_for(first), "delete_button");
+    QVERIFY(!fs::exists(first));
+    click(newest_dialog_for(second), "delete_button");
+    QVERIFY(!fs::exists(second));
+}
+
+void DeleteOrHideTest::message_box_takes_input_while_a_dialog_holds_the_grab() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    app->ask_delete_or_hide(work.file("a.txt"));
+    bool ok_took_the_click = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        ok_took_the_click = !box->isVisible();
+        if (!ok_took_the_click) box->done(0);  // never leave the suite hanging in the box
+    });
+
+    DialogPrompter().show_message(app.get(), Prompter::Kind::information, "Encrypted",
+                                  "Saved to:\nx");
+
+    QVERIFY(ok_took_the_click);
+    QVERIFY(app->input_grab().holder() != nullptr);  // the dialog still holds the grab
+}
+
+QTEST_MAIN(DeleteOrHideTest)
+#include "test_delete_or_hide.moc"

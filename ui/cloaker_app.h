@@ -1,0 +1,72 @@
+#pragma once
+// The main window: banner, Encrypt and Decrypt tabs, and the delete-or-hide dialogs it opens.
+
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "file_job.h"
+#include "input_grab.h"
+#include "prompter.h"
+#include "result.h"
+
+class QLineEdit;
+class QTabWidget;
+
+namespace cloakwing {
+
+class DropZone;
+
+// What start-up settles before the window is built.
+struct AppSetup {
+    std::filesystem::path working_folder;  // the two output folders are made here
+    QString icon_path;
+    QString banner_path;
+};
+
+class CloakerApp final : public QWidget {
+    Q_OBJECT
+  public:
+    // Fails, before anything is shown, when the icon cannot be read or a folder not made.
+    static Result<std::unique_ptr<CloakerApp>> create(const AppSetup& setup,
+                                                      std::unique_ptr<Prompter> prompter);
+
+    // Opens a dialog for `file` that takes the input grab, and returns at once.
+    void ask_delete_or_hide(const std::filesystem::path& file);
+
+    InputGrab& input_grab() { return grab; }
+    const std::filesystem::path& encryption_folder_path() const { return encryption_folder; }
+    const std::filesystem::path& decryption_folder_path() const { return decryption_folder; }
+
+  public slots:
+    void on_encrypt_drop(const QStringList& paths);
+    void on_decrypt_drop(const QStringList& paths);
+
+  private:
+    CloakerApp(const QIcon& icon, std::filesystem::path encryption_folder,
+               std::filesystem::path decryption_folder, std::unique_ptr<Prompter> prompter);
+    void create_widgets(const QString& banner_path);
+    void build_encrypt_tab();
+    void build_decrypt_tab();
+    void choose_files_to_encrypt();
+    void choose_files_to_decrypt();
+
+    std::filesystem::path encryption_folder;
+    std::filesystem::path decryption_folder;
+    QPixmap logo;
+    QTabWidget* tabs = nullptr;
+    QWidget* encrypt_tab = nullptr;
+    QWidget* decrypt_tab = nullptr;
+    QLineEdit* encrypt_password_entry = nullptr;
+    DropZone* encrypt_drop = nullptr;
+    QLineEdit* decrypt_password_entry = nullptr;
+    DropZone* decrypt_drop = nullptr;
+
+    std::unique_ptr<Prompter> prompter;
+    InputGrab grab;
+    FileJob jobs;
+};
+
+}  // namespace cloakwing

@@ -1,0 +1,23 @@
+#include "prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace cloakwing {
+
+void DialogPrompter::show_message(QWidget* parent, Kind kind, const QString& title,
+                                  const QString& text) {
+    const QMessageBox::Icon icon = kind == Kind::warning       ? QMessageBox::Warning
+                                   : kind == Kind::information ? QMessageBox::Information
+                                                               : QMessageBox::Critical;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("message_box"));
+    box.exec();
+}
+
+QStringList DialogPrompter::choose_files(QWidget* parent, const QString& title,
+                                         const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+}
+
+}  // namespace cloakwing

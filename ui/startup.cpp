@@ -1,0 +1,29 @@
+#include "startup.h"
+
+#include <QDir>
+#include <cstdio>
+
+#include "qt_paths.h"
+
+namespace cloakwing {
+
+Result<AppSetup> enter_working_folder(const AppLocation& location) {
+    const QString logo_in_resources =
+        QDir(location.resource_folder).filePath(QLatin1String(kLogoFileName));
+    if (location.packaged) {
+        if (!QDir().mkpath(location.working_folder) || !QDir::setCurrent(location.working_folder)) {
+            return Failure::io("cannot use the folder " + location.working_folder.toStdString());
+        }
+        return AppSetup{to_path(location.working_folder), logo_in_resources, logo_in_resources};
+    }
+    // The banner goes by its bare name, so it is looked for where the program was started.
+    return AppSetup{to_path(QDir::currentPath()), logo_in_resources,
+                    QString::fromLatin1(kLogoFileName)};
+}
+
+int start_failed(const Failure& failure) {
+    std::fprintf(stderr, "Cloakwing cannot start: %s\n", failure.text.c_str());
+    return 1;
+}
+
+}  // namespace cloakwing

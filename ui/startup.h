@@ -1,0 +1,17 @@
+#pragma once
+// The start steps before the window: settle the working folder and where the logo is read.
+
+#include "app_location.h"
+#include "cloaker_app.h"
+#include "result.h"
+
+namespace cloakwing {
+
+// Packaged, makes the per-user working folder and enters it; unpackaged, stays where the
+// program was started. Either way says where the icon and the banner come from.
+Result<AppSetup> enter_working_folder(const AppLocation& location);
+
+// Reports a start-up failure on standard error and returns the exit status for it.
+int start_failed(const Failure& failure);
+
+}  // namespace cloakwing
