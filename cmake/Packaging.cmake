@@ -1,0 +1,64 @@
+# Installation, desktop integration and packages.
+#
+# Installed, the program finds its logo in <prefix>/share/cloakwing and writes its folders
+# into the user's documents, never into the prefix.
+include(GNUInstallDirs)
+set(CLOAKWING_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
+
+install(TARGETS cloakwing-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(CLOAKWING_BUILD_UI)
+  if(APPLE)
+    # An application bundle: the logo and the icon go to Contents/Resources.
+    set(bundle_resources ${CLOAKWING_RESOURCES}/Cloake.png ${CLOAKWING_RESOURCES}/cloakwing.icns)
+    target_sources(cloakwing PRIVATE ${bundle_resources})
+    set_source_files_properties(${bundle_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+    set_target_properties(cloakwing PROPERTIES
+      MACOSX_BUNDLE TRUE
+      OUTPUT_NAME Cloakwing
+      MACOSX_BUNDLE_BUNDLE_NAME Cloakwing
+      MACOSX_BUNDLE_GUI_IDENTIFIER org.cloakwing.Cloakwing
+      MACOSX_BUNDLE_ICON_FILE cloakwing.icns
+      MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+      MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
+    install(TARGETS cloakwing BUNDLE DESTINATION .)
+  else()
+    if(WIN32)
+      target_sources(cloakwing PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/cloakwing.rc)
+      set_target_properties(cloakwing PROPERTIES WIN32_EXECUTABLE TRUE)
+    endif()
+    install(TARGETS cloakwing RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${CLOAKWING_RESOURCES}/Cloake.png DESTINATION ${CMAKE_INSTALL_DATADIR}/cloakwing)
+  endif()
+
+  if(UNIX AND NOT APPLE)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/cloakwing.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${CLOAKWING_RESOURCES}/cloakwing-icon.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME cloakwing.png)
+    install(FILES ${CLOAKWING_RESOURCES}/cloakwing-icon.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME cloakwing.svg)
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME cloakwing)
+set(CPACK_PACKAGE_VENDOR "Cloakwing")
+set(CPACK_PACKAGE_CONTACT "Cloakwing developers <developers@cloakwing.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Protect single files with a password")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Cloakwing encrypts files with a password into .enc files and decrypts them again, from a small window with drag and drop or from the command line.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(UNIX AND NOT APPLE)
+  set(CPACK_GENERATOR "DEB;TGZ")
+else()
+  set(CPACK_GENERATOR "TGZ")
+endif()
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Arial's metric twin for the captions, and colour emoji for the lock signs on the tabs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-noto-color-emoji")
+
+include(CPack)

@@ -1,0 +1,65 @@
+# Shared by the scripts that start the real program: a private X server and a look at the
+# program's window. Source it; it installs its own cleanup on EXIT.
+
+scratch=$(mktemp -d)
+xvfb_pid=
+app_pid=
+display=
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$app_pid" ] && wait "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_xvfb() {
+    for n in $(seq 91 160); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+    done
+    [ -n "$display" ] || fail "no free X display"
+    # -noreset: the server must not restart when the readiness probe disconnects.
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not come up on $display"
+}
+
+# start_program FOLDER PROGRAM [env options...]: runs PROGRAM in FOLDER on the private display,
+# its output in $scratch/stdout.log and $scratch/stderr.log.
+start_program() {
+    local folder=$1 program=$2
+    shift 2
+    (cd "$folder" && exec env "$@" DISPLAY="$display" "$program" >"$scratch/stdout.log" 2>"$scratch/stderr.log") &
+    app_pid=$!
+}
+
+# Waits for the main window and checks its title and fixed size.
+expect_main_window() {
+    local info=
+    for _ in $(seq 100); do
+        info=$(xwininfo -display "$display" -name "Cloakwing by" 2>/dev/null) && break
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$scratch/stderr.log")"
+        sleep 0.1
+    done
+    [ -n "$info" ] || fail "no window titled 'Cloakwing by' appeared"
+    local width height
+    width=$(sed -n 's/^ *Width: //p' <<<"$info")
+    height=$(sed -n 's/^ *Height: //p' <<<"$info")
+    [ "$width" = 620 ] && [ "$height" = 520 ] || fail "window is ${width}x${height}, not 620x520"
+}
+
+expect_banner() {
+    if grep -q "Logo load error:" "$scratch/stdout.log"; then
+        fail "banner did not load: $(cat "$scratch/stdout.log")"
+    fi
+}
+
+take_screenshot() {
+    sleep 0.5  # let the first frame settle
+    import -display "$display" -window root "$1" || fail "screenshot failed"
+}
