@@ -3,19 +3,28 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace cloakwing::base64url {
 namespace {
 
-// The 6-bit value of a URL-safe Base64 character, or -1 for anything else.
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
+// The 6-bit value of each URL-safe Base64 character, -1 for anything else. A table, not
+// range tests: on random text those branches mispredict and dominated decryption time.
+constexpr std::array<std::int8_t, 256> kSextets = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        table['A' + i] = static_cast<std::int8_t>(i);
+        table['a' + i] = static_cast<std::int8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::int8_t>(52 + i);
+    table['-'] = 62;
+    table['_'] = 63;
+    return table;
+}();
+
+int sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
 char to_standard_alphabet(char c) { return c == '-' ? '+' : c == '_' ? '/' : c; }
 char to_url_alphabet(char c) { return c == '+' ? '-' : c == '/' ? '_' : c; }
@@ -58,9 +67,9 @@ bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_
     const int padding = is_final ? padding_of(last_group) : 0;
     if (padding < 0) return false;
     const std::size_t data_chars = text.size() - static_cast<std::size_t>(padding);
-    for (std::size_t i = 0; i < data_chars; ++i) {
-        if (sextet(text[i]) < 0) return false;
-    }
+    int all = 0;  // any -1 sets the sign bit
+    for (std::size_t i = 0; i < data_chars; ++i) all |= sextet(text[i]);
+    if (all < 0) return false;
 
     std::string standard(text);
     std::transform(standard.begin(), standard.end(), standard.begin(), to_standard_alphabet);

@@ -145,6 +145,10 @@ std::string numbered_name(std::string_view name, int number) {
 }
 
 Result<fs::path> move_into_folder(const fs::path& from, const fs::path& folder) {
+    // Renamed onto itself, the file would find its own name taken and get a numbered one.
+    std::error_code ignored;
+    const fs::path from_folder = from.has_parent_path() ? from.parent_path() : fs::path(".");
+    if (fs::equivalent(from_folder, folder, ignored)) return from;
     return rename_to_free_name(from, folder, name_of(from));
 }
 

@@ -62,7 +62,8 @@ private:
 std::string numbered_name(std::string_view name, int number);
 
 // Renames `from` into `folder` under its own name or the first free numbered form of it,
-// never overwriting. Fails rather than copy when the folder lies on another file system.
+// never overwriting; a file already in `folder` stays as it is. Fails rather than copy when
+// the folder lies on another file system.
 Result<fs::path> move_into_folder(const fs::path& from, const fs::path& folder);
 
 // A path's final component as UTF-8 text, and back.

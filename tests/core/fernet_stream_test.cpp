@@ -1,0 +1,114 @@
+// Feeding the encoder or decoder in pieces must give exactly what the whole buffer gives,
+// wherever the pieces cut Base64 groups, AES blocks or the HMAC.
+#include "fernet_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "fernet.h"
+#include "support/test_support.h"
+
+namespace cloakwing::test {
+namespace {
+
+const FernetIv kIv = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr std::uint64_t kTime = 1'700'000'000;
+constexpr std::size_t kLengths[] = {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 100, 1000};
+
+FernetKey test_key() { return *FernetKey::parse(bytes_of(kVectorKey)); }
+
+struct Split {
+    const char* name;
+    std::vector<std::size_t> sizes;  // piece sizes, repeated until the input runs out
+};
+
+template <class T>
+std::vector<std::span<const T>> cut(std::span<const T> whole, const Split& split) {
+    std::vector<std::span<const T>> pieces;
+    for (std::size_t at = 0, i = 0; at < whole.size(); ++i) {
+        const std::size_t take = std::min(split.sizes[i % split.sizes.size()], whole.size() - at);
+        pieces.push_back(whole.subspan(at, take));
+        at += take;
+    }
+    return pieces;
+}
+
+const Split kSplits[] = {
+    {"one byte", {1}},
+    {"three", {3}},
+    {"four", {4}},
+    {"a block", {16}},
+    {"a block and one", {17}},
+    {"odd mix", {1, 2, 5, 7, 31, 64}},
+    {"empty pieces between", {0, 13, 0, 2}},
+    {"whole", {std::numeric_limits<std::size_t>::max()}},
+};
+
+TEST(FernetStream, EncoderGivesTheWholeBufferToken) {
+    for (std::size_t length : kLengths) {
+        const Bytes plaintext = sample_bytes(length, static_cast<std::uint32_t>(length));
+        const auto expected = Fernet(test_key()).encrypt(plaintext, kIv, kTime);
+        ASSERT_TRUE(expected.ok());
+        for (const Split& split : kSplits) {
+            SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
+            auto encoder = FernetEncoder::start(test_key(), kIv, kTime);
+            ASSERT_TRUE(encoder.ok());
+            std::string token;
+            for (auto piece : cut<std::uint8_t>(plaintext, split)) {
+                ASSERT_TRUE(encoder.value().update(piece, token).ok());
+            }
+            ASSERT_TRUE(encoder.value().finish(token).ok());
+            EXPECT_EQ(token, expected.value());
+        }
+    }
+}
+
+TEST(FernetStream, DecoderGivesThePlaintextForAnySplitOfTheText) {
+    for (std::size_t length : kLengths) {
+        const Bytes plaintext = sample_bytes(length, static_cast<std::uint32_t>(length));
+        const std::string token = Fernet(test_key()).encrypt(plaintext, kIv, kTime).value();
+        for (const Split& split : kSplits) {
+            SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
+            auto decoder = FernetDecoder::start(test_key());
+            ASSERT_TRUE(decoder.ok());
+            std::vector<std::uint8_t> out;
+            for (auto piece : cut<char>(token, split)) {
+                ASSERT_TRUE(decoder.value().update({piece.data(), piece.size()}, out).ok());
+            }
+            ASSERT_TRUE(decoder.value().finish(out).ok());
+            EXPECT_EQ(out, plaintext);
+        }
+    }
+}
+
+// The first failure sticks: no later call may succeed.
+TEST(FernetStream, DecoderRejectsDamageWhateverTheSplit) {
+    const std::string token = Fernet(test_key()).encrypt(sample_bytes(100), kIv, kTime).value();
+    std::string other_version = token;
+    other_version[0] = 'h';
+    std::string other_hmac = token;
+    other_hmac[token.size() - 4] = other_hmac[token.size() - 4] == 'A' ? 'B' : 'A';
+    const std::string kDamaged[] = {other_version, other_hmac, token.substr(0, token.size() - 4),
+                                    token.substr(0, token.size() - 1), token + "AAAA"};
+    for (const std::string& damaged : kDamaged) {
+        for (const Split& split : kSplits) {
+            SCOPED_TRACE(std::string(split.name) + ": " + damaged);
+            auto decoder = FernetDecoder::start(test_key());
+            ASSERT_TRUE(decoder.ok());
+            std::vector<std::uint8_t> out;
+            bool failed = false;
+            for (auto piece : cut<char>(damaged, split)) {
+                const auto status = decoder.value().update({piece.data(), piece.size()}, out);
+                EXPECT_FALSE(failed && status.ok()) << "a failure did not stick";
+                failed = failed || !status.ok();
+            }
+            const auto status = decoder.value().finish(out);
+            ASSERT_FALSE(status.ok());
+            EXPECT_EQ(status.failure().kind, Failure::Kind::invalid_token);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cloakwing::test

@@ -1,0 +1,97 @@
+// The output must reach stable storage under its temporary name before it takes its real
+// name, and the folder must be flushed after the rename. fsync is wrapped here to watch.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "file_operations.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Sync {
+    ino_t inode;
+    bool folder;
+    std::string path;  // the name the file had when it was flushed
+};
+
+std::vector<Sync>* recorded_syncs = nullptr;
+
+class SyncRecorder {
+  public:
+    SyncRecorder() { recorded_syncs = &syncs; }
+    ~SyncRecorder() { recorded_syncs = nullptr; }
+    std::vector<Sync> syncs;
+};
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (recorded_syncs != nullptr) {
+        struct stat info {};
+        fstat(fd, &info);
+        char path[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+        recorded_syncs->push_back(
+            {info.st_ino, S_ISDIR(info.st_mode), std::string(path, length > 0 ? length : 0)});
+    }
+    return real(fd);
+}
+
+namespace cloakwing::test {
+namespace {
+
+ino_t inode_of(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+class Durability : public TempFolderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Durability, OutputIsFlushedUnderItsHiddenNameThenItsFolderAfterTheRename) {
+    const bool decrypt = GetParam();
+    const fs::path vault = fs::canonical(folder_) / "vault";
+    fs::create_directory(vault);
+    write_file(folder_ / "notes.txt", sample_bytes(5000));
+    fs::path target = folder_ / "notes.txt";
+    if (decrypt) {
+        target = try_encrypt_file(target, "Abcdefg!", vault).value();
+        fs::remove(folder_ / "notes.txt");
+    }
+
+    SyncRecorder recorder;
+    const auto result = decrypt ? try_decrypt_file(target, "Abcdefg!")
+                                : try_encrypt_file(target, "Abcdefg!", vault);
+    ASSERT_TRUE(result.ok()) << result.failure().text;
+
+    const auto& syncs = recorder.syncs;
+    std::size_t file_sync = syncs.size();
+    for (std::size_t i = 0; i < syncs.size(); ++i) {
+        if (!syncs[i].folder && syncs[i].inode == inode_of(result.value())) file_sync = i;
+    }
+    ASSERT_LT(file_sync, syncs.size()) << "the output was never flushed";
+    const fs::path flushed_as = syncs[file_sync].path;
+    EXPECT_EQ(flushed_as.parent_path(), vault);
+    EXPECT_EQ(flushed_as.filename().string().front(), '.') << flushed_as;
+
+    bool folder_synced_after = false;
+    for (std::size_t i = file_sync + 1; i < syncs.size(); ++i) {
+        folder_synced_after =
+            folder_synced_after || (syncs[i].folder && syncs[i].inode == inode_of(vault));
+    }
+    EXPECT_TRUE(folder_synced_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, Durability, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "decrypt" : "encrypt"; });
+
+}  // namespace
+}  // namespace cloakwing::test
