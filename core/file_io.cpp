@@ -34,10 +34,16 @@ long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
     return _write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
 int sync_file(int fd) { return _commit(fd); }
+void make_blocking(int) {}
 int close_file(int fd) { return _close(fd); }
-bool file_size(int fd, std::uint64_t& size) {
+// The size of a regular file; errno is EINVAL for anything else.
+bool regular_file_size(int fd, std::uint64_t& size) {
     struct _stat64 info {};
     if (_fstat64(fd, &info) != 0) return false;
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+        errno = EINVAL;
+        return false;
+    }
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
@@ -49,7 +55,11 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
 #else
-int open_for_reading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
+// Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
+// anything but a regular file.
+int open_for_reading(const fs::path& p) {
+    return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 int create_exclusive(const fs::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -58,10 +68,19 @@ long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
     return ::write(fd, bytes, n);
 }
 int sync_file(int fd) { return ::fsync(fd); }
+void make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 int close_file(int fd) { return ::close(fd); }
-bool file_size(int fd, std::uint64_t& size) {
+// The size of a regular file; errno is EINVAL for anything else.
+bool regular_file_size(int fd, std::uint64_t& size) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
@@ -144,25 +163,20 @@ std::string numbered_name(std::string_view name, int number) {
     return result;
 }
 
-Result<fs::path> move_into_folder(const fs::path& from, const fs::path& folder) {
-    // Renamed onto itself, the file would find its own name taken and get a numbered one.
-    std::error_code ignored;
-    const fs::path from_folder = from.has_parent_path() ? from.parent_path() : fs::path(".");
-    if (fs::equivalent(from_folder, folder, ignored)) return from;
-    return rename_to_free_name(from, folder, name_of(from));
-}
-
 // ---- reading -----------------------------------------------------------------------------
 
 Result<InputFile> InputFile::open(const fs::path& path) {
     const int fd = open_for_reading(path);
     if (fd < 0) return io_failure("cannot open", path, last_error());
     std::uint64_t size = 0;
-    if (!file_size(fd, size)) {
+    if (!regular_file_size(fd, size)) {
+        const bool irregular = errno == EINVAL;
         const auto error = last_error();
         close_file(fd);
+        if (irregular) return Failure::io("not a regular file: " + shown(path));
         return io_failure("cannot read", path, error);
     }
+    make_blocking(fd);
     return InputFile(fd, path, size);
 }
 

@@ -15,6 +15,7 @@ namespace cloakwing {
 
 namespace fs = std::filesystem;
 
+// A regular file only: folders, FIFOs and devices are refused when opened.
 class InputFile {
 public:
     static Result<InputFile> open(const fs::path& path);
@@ -60,11 +61,6 @@ private:
 // "report.pdf", 2 -> "report (2).pdf"; "report.pdf.enc", 2 -> "report (2).pdf.enc".
 // The number goes before the last extension of the name, not counting a final ".enc".
 std::string numbered_name(std::string_view name, int number);
-
-// Renames `from` into `folder` under its own name or the first free numbered form of it,
-// never overwriting; a file already in `folder` stays as it is. Fails rather than copy when
-// the folder lies on another file system.
-Result<fs::path> move_into_folder(const fs::path& from, const fs::path& folder);
 
 // A path's final component as UTF-8 text, and back.
 std::string name_of(const fs::path& path);

@@ -83,20 +83,27 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     return output.value().commit(name_of(file_path) + std::string(kEncryptedSuffix));
 }
 
-Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const ProgressFn& progress) {
-    const std::string encrypted_name = name_of(file_path);
-    if (encrypted_name.size() <= kEncryptedSuffix.size() || !encrypted_name.ends_with(kEncryptedSuffix)) {
-        return Failure::io("not an encrypted file name: " + encrypted_name);
-    }
-    const std::string plain_name =
-        encrypted_name.substr(0, encrypted_name.size() - kEncryptedSuffix.size());
+namespace {
 
-    auto input = InputFile::open(file_path);
-    if (!input) return input.failure();
+Result<std::string> plain_name_of(const fs::path& encrypted_path) {
+    const std::string name = name_of(encrypted_path);
+    if (name.size() <= kEncryptedSuffix.size() || !name.ends_with(kEncryptedSuffix)) {
+        return Failure::io("not an encrypted file name: " + name);
+    }
+    return name.substr(0, name.size() - kEncryptedSuffix.size());
+}
+
+fs::path folder_of(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Reads the salt, derives the key and streams the token through the decoder into `output`.
+// The plaintext stays in the temporary file until the HMAC and the padding have been checked.
+Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile& output,
+                    const ProgressFn& progress) {
     // A file shorter than a salt gives a short salt and an empty token, which fails below.
     std::vector<std::uint8_t> salt(kSaltLength);
-    auto salt_length = input.value().read(salt);
+    auto salt_length = input.read(salt);
     if (!salt_length) return salt_length.failure();
     salt.resize(salt_length.value());
 
@@ -105,32 +112,62 @@ Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view pa
     auto decoder = FernetDecoder::start(key.value());
     if (!decoder) return decoder.failure();
 
-    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
-    // Plaintext goes to a temporary file until the HMAC and the padding have been checked.
-    auto output = OutputFile::create_in(folder);
-    if (!output) return output.failure();
-
     std::vector<std::uint8_t> plaintext;
-    auto status = pump(input.value(), salt.size(), progress, [&](std::span<const std::uint8_t> text) {
+    auto status = pump(input, salt.size(), progress, [&](std::span<const std::uint8_t> text) {
         plaintext.clear();
         auto decoded = decoder.value().update(as_chars(text), plaintext);
-        return decoded ? output.value().write(plaintext) : decoded;
+        return decoded ? output.write(plaintext) : decoded;
     });
-    if (!status) return status.failure();
+    if (!status) return status;
     plaintext.clear();
-    if (auto finished = decoder.value().finish(plaintext); !finished) return finished.failure();
-    if (auto written = output.value().write(plaintext); !written) return written.failure();
-    return output.value().commit(plain_name);
+    if (auto finished = decoder.value().finish(plaintext); !finished) return finished;
+    return output.write(plaintext);
 }
 
+Result<OutputFile> output_in(const fs::path& folder, const fs::path& fallback,
+                             std::optional<Failure>& failure) {
+    auto output = OutputFile::create_in(folder);
+    if (output) return output;
+    failure = output.failure();
+    return OutputFile::create_in(fallback);
+}
+
+}  // namespace
+
+Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                                  const ProgressFn& progress) {
+    auto plain_name = plain_name_of(file_path);
+    if (!plain_name) return plain_name.failure();
+    auto input = InputFile::open(file_path);
+    if (!input) return input.failure();
+    auto output = OutputFile::create_in(folder_of(file_path));
+    if (!output) return output.failure();
+    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress); !status) {
+        return status.failure();
+    }
+    return output.value().commit(plain_name.value());
+}
+
+// The plaintext is written straight into `folder`, so a stray file beside the ".enc" cannot
+// change its name and a ".enc" on a read-only medium still decrypts. Only when `folder`
+// cannot take a file does the result go beside the ".enc" instead.
 Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
                                               std::string_view password_utf8,
                                               const fs::path& folder, const ProgressFn& progress) {
-    auto decrypted = try_decrypt_file(file_path, password_utf8, progress);
-    if (!decrypted) return decrypted.failure();
-    auto moved = move_into_folder(decrypted.value(), folder);
-    if (!moved) return DecryptedFile{std::move(decrypted).value(), moved.failure()};
-    return DecryptedFile{std::move(moved).value(), std::nullopt};
+    auto plain_name = plain_name_of(file_path);
+    if (!plain_name) return plain_name.failure();
+    auto input = InputFile::open(file_path);
+    if (!input) return input.failure();
+
+    std::optional<Failure> move_failure;
+    auto output = output_in(folder, folder_of(file_path), move_failure);
+    if (!output) return output.failure();
+    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress); !status) {
+        return status.failure();
+    }
+    auto written = output.value().commit(plain_name.value());
+    if (!written) return written.failure();
+    return DecryptedFile{std::move(written).value(), std::move(move_failure)};
 }
 
 std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,

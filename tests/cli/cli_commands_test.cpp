@@ -344,8 +344,9 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
     }
 }
 
-TEST_F(CliTest, ADecryptedFileThatCannotBeMovedStaysBesideAndCounts) {
-    // A rename cannot cross file systems, and the core does not copy instead.
+TEST_F(CliTest, AnOutputFolderOnAnotherFileSystemGetsTheDecryptedFile) {
+    // The plaintext is written straight into the output folder, so no rename has to cross
+    // file systems.
     const fs::path other_fs = "/dev/shm";
     struct stat here {
     }, there{};
@@ -361,12 +362,10 @@ TEST_F(CliTest, ADecryptedFileThatCannotBeMovedStaysBesideAndCounts) {
     const CliRun result = run(
         {"decrypt", "--password-stdin", "--output-dir", target.string(), "inbox/hello.txt.enc"});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, at("inbox/hello.txt") + "\n");
-    EXPECT_TRUE(result.err.starts_with("Error moving decrypted file: ")) << result.err;
-    EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
-    EXPECT_EQ(read_file(dir() / "inbox/hello.txt"), "hello\n");
-    // The folder made for it stayed empty, so it went again.
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(result.out, (target / "hello.txt").string() + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read_file(target / "hello.txt"), "hello\n");
+    EXPECT_FALSE(fs::exists(dir() / "inbox/hello.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -86,6 +87,21 @@ TEST_F(FileFailure, MissingInputIsAnIoFailureOnOneLine) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Encryption error: " + result.failure().text + "\n");
     EXPECT_TRUE(listing(folder_).empty());
+}
+
+TEST_F(FileFailure, InputThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    // Opening a FIFO for reading would wait for a writer forever.
+    ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+    fs::create_directory(folder_ / "folder");
+    fs::create_directory(folder_ / "out");
+    for (const char* name : {"pipe", "folder"}) {
+        SCOPED_TRACE(name);
+        const auto result = try_encrypt_file(folder_ / name, kPassword, folder_ / "out");
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure().kind, Failure::Kind::io);
+        EXPECT_EQ(result.failure().text, "not a regular file: " + (folder_ / name).string());
+    }
+    EXPECT_TRUE(listing(folder_ / "out").empty());
 }
 
 TEST_F(FileFailure, OutputFolderThatCannotHoldFilesIsAnIoFailure) {

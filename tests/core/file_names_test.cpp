@@ -148,5 +148,22 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
     }
 }
 
+TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc) {
+    write_file(folder_ / "report.pdf", bytes_of("contents"));
+    const fs::path vault = folder_ / "vault";
+    fs::create_directory(vault);
+    const fs::path encrypted = encrypt(folder_ / "report.pdf", vault);
+    write_file(vault / "report.pdf", bytes_of("stray"));
+    fs::create_directory(folder_ / "out");
+
+    const auto result = try_decrypt_into_folder(encrypted, kPassword, folder_ / "out");
+    ASSERT_TRUE(result.ok()) << result.failure().text;
+    EXPECT_EQ(result.value().path, folder_ / "out" / "report.pdf");
+    EXPECT_FALSE(result.value().move_failure.has_value());
+    EXPECT_EQ(text_of(read_file(result.value().path)), "contents");
+    EXPECT_EQ(listing(vault), (std::set<std::string>{"report.pdf.enc", "report.pdf"}));
+    EXPECT_EQ(text_of(read_file(vault / "report.pdf")), "stray");
+}
+
 }  // namespace
 }  // namespace cloakwing::test
