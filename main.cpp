@@ -10,7 +10,10 @@
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    // The program takes no arguments: Qt sees only the program's name, so no option on the
+    // command line can change what it does.
+    int qt_argc = argc > 0 ? 1 : 0;
+    QApplication application(qt_argc, argv);
 
     const auto location =
         cloakwing::locate_app(QCoreApplication::applicationDirPath(),
