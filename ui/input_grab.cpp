@@ -66,6 +66,11 @@ void InputGrab::end_busy() {
 }
 
 bool InputGrab::takes_input(const QWidget* target) const {
+    // An open popup (a completion list, a menu) was opened from a window that took input,
+    // and may have no parent to show where it belongs; it closes as soon as it is done.
+    if (const QWidget* popup = QApplication::activePopupWidget(); popup != nullptr) {
+        if (lies_within(target, popup)) return true;
+    }
     // A modal box (or file chooser) outranks everything while it is up; held to that here
     // too, so that not even a drag from outside can reach a window behind it.
     if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {

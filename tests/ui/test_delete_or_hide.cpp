@@ -1,7 +1,10 @@
 // The delete-or-hide dialog: what its buttons do to the file, and who takes input while
 // several of them are open.
 
+#include <QCompleter>
+#include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +48,7 @@ class DeleteOrHideTest : public QObject {
     void closing_leaves_the_file_alone();
     void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
     void message_box_takes_input_while_a_dialog_holds_the_grab();
+    void completion_popup_of_a_modal_chooser_takes_input();
 };
 
 void DeleteOrHideTest::names_the_file_only() {
@@ -189,6 +193,29 @@ void DeleteOrHideTest::message_box_takes_input_while_a_dialog_holds_the_grab() {
 
     QVERIFY(ok_took_the_click);
     QVERIFY(app->input_grab().holder() != nullptr);  // the dialog still holds the grab
+}
+
+void DeleteOrHideTest::completion_popup_of_a_modal_chooser_takes_input() {
+    // The file chooser completes typed names in a popup of its own, a window with no parent;
+    // swallowing its keys froze the chooser.
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    app->ask_delete_or_hide(work.file("a.txt"));
+    QDialog chooser(app.get());
+    auto* name = new QLineEdit(&chooser);
+    auto* completer = new QCompleter(QStringList{QStringLiteral("report 2026.txt")}, name);
+    name->setCompleter(completer);
+    chooser.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("r"));
+    QTRY_VERIFY(completer->popup()->isVisible());
+
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    QTRY_COMPARE(name->text(), QStringLiteral("report 2026.txt"));
+    chooser.done(0);
 }
 
 QTEST_MAIN(DeleteOrHideTest)
