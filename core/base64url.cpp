@@ -1,5 +1,6 @@
 #include "base64url.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -78,6 +79,8 @@ bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_
     const int decoded = EVP_DecodeBlock(out.data() + start,
                                         reinterpret_cast<const unsigned char*>(standard.data()),
                                         static_cast<int>(standard.size()));
+    // The text may be a key; it does not stay behind in freed memory.
+    OPENSSL_cleanse(standard.data(), standard.size());
     if (decoded < 0) {
         out.resize(start);
         return false;

@@ -67,7 +67,14 @@ long long read_some(int fd, std::uint8_t* buffer, std::size_t n) { return ::read
 long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
     return ::write(fd, bytes, n);
 }
-int sync_file(int fd) { return ::fsync(fd); }
+int sync_file(int fd) {
+#if defined(__APPLE__)
+    // On macOS fsync leaves the data in the drive's cache; only F_FULLFSYNC reaches the
+    // medium. Some file systems refuse it, and then fsync is the best there is.
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return ::fsync(fd);
+}
 void make_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -34,9 +34,9 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
 Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
                                   const ProgressFn& progress = {});
 
-// Decrypts beside the ".enc" file, then moves the result into `folder` (never overwriting).
-// A failed move is not a failed decryption: the file then stays beside the ".enc" file, and
-// `move_failure` says why.
+// Decrypts a ".enc" file into `folder` (never overwriting). When `folder` cannot take a file,
+// the result goes beside the ".enc" file instead: that is no failed decryption, and
+// `move_failure` says why it is not in `folder`.
 struct DecryptedFile {
     fs::path path;
     std::optional<Failure> move_failure;

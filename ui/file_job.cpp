@@ -23,7 +23,7 @@ struct Progress {
 
 }  // namespace
 
-void FileJob::run_and_wait(const QString& description,
+bool FileJob::run_and_wait(const QString& description,
                            const std::function<void(const ProgressFn&)>& work) {
     Progress progress;
     ProgressWindow progress_window(window_, description);
@@ -56,8 +56,16 @@ void FileJob::run_and_wait(const QString& description,
     // A nested loop like a modal box's: paint and timer events go on, user input is swallowed
     // by the grab. `watcher` reports the end through this loop, so none can be missed.
     wait.exec();
+    // Quitting the application ends every event loop, this one included, while the work may
+    // still be running: stop it and wait, for it uses what lives on this stack.
+    const bool finished = watcher.isFinished();
+    if (!finished) {
+        progress.cancelled = true;
+        watcher.waitForFinished();
+    }
 
     grab_.end_busy();
+    return finished;
 }
 
 }  // namespace cloakwing

@@ -8,6 +8,8 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <optional>
 #include <utility>
 
@@ -23,18 +25,37 @@ class FileJob {
   public:
     FileJob(QWidget* window, InputGrab& grab) : window_(window), grab_(grab) {}
 
+    // Returns the work's result. For work that returns a Result, a job abandoned because the
+    // program is quitting counts as cancelled, and anything the work throws becomes an
+    // internal failure instead of escaping into the event loop.
     template <class Work>
     auto run(const QString& description, Work&& work) {
-        std::optional<decltype(work(std::declval<const ProgressFn&>()))> outcome;
-        run_and_wait(description,
-                     [&](const ProgressFn& progress) { outcome.emplace(work(progress)); });
+        using Outcome = decltype(work(std::declval<const ProgressFn&>()));
+        std::optional<Outcome> outcome;
+        std::optional<Failure> failure;
+        const bool finished = run_and_wait(description, [&](const ProgressFn& progress) {
+            try {
+                outcome.emplace(work(progress));
+            } catch (const std::bad_alloc&) {
+                failure = Failure::internal("out of memory");
+            } catch (...) {
+                failure = Failure::internal("unexpected failure");
+            }
+        });
+        if (!finished) failure = Failure::cancelled();
+        if (failure) {
+            if constexpr (std::is_constructible_v<Outcome, Failure>) return Outcome(*failure);
+            else return Outcome{};
+        }
         return std::move(*outcome);
     }
 
     static constexpr std::chrono::milliseconds kShowProgressAfter{500};
 
   private:
-    void run_and_wait(const QString& description,
+    // False when the wait was cut short (the program is quitting); the work has stopped
+    // all the same before this returns, since it refers to the caller's locals.
+    bool run_and_wait(const QString& description,
                       const std::function<void(const ProgressFn&)>& work);
 
     QWidget* window_;

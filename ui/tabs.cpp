@@ -13,6 +13,7 @@
 #include "error_prefixes.h"
 #include "file_io.h"
 #include "password_rules.h"
+#include "secret_bytes.h"
 #include "qt_paths.h"
 
 namespace cloakwing {
@@ -69,8 +70,12 @@ bool is_existing_file(const std::filesystem::path& path) {
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
-std::string_view as_view(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+// The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
+SecretBytes password_of(const QLineEdit* entry) {
+    QByteArray utf8 = entry->text().toUtf8();
+    SecretBytes password(utf8.cbegin(), utf8.cend());
+    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    return password;
 }
 
 }  // namespace
@@ -121,8 +126,8 @@ void CloakerApp::choose_files_to_decrypt() {
 }
 
 void CloakerApp::on_encrypt_drop(const QStringList& paths) {
-    const QByteArray password = encrypt_password_entry->text().toUtf8();
-    if (!is_password_strong(as_view(password))) {
+    const SecretBytes password = password_of(encrypt_password_entry);
+    if (!is_password_strong(as_text(password))) {
         prompter->show_message(
             this, Prompter::Kind::warning, QStringLiteral("Weak Password"),
             QStringLiteral("Password must be 8 chars, with 1 uppercase and 1 special."));
@@ -133,7 +138,7 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
         if (!is_existing_file(file)) continue;
         auto encrypted = jobs.run(QStringLiteral("Encrypting %1").arg(to_qstring(file.filename())),
                                   [&](const ProgressFn& progress) {
-                                      return try_encrypt_file(file, as_view(password),
+                                      return try_encrypt_file(file, as_text(password),
                                                               encryption_folder, progress);
                                   });
         if (encrypted) {
@@ -152,22 +157,24 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
 }
 
 void CloakerApp::on_decrypt_drop(const QStringList& paths) {
-    const QByteArray password = decrypt_password_entry->text().toUtf8();
-    if (!meets_decryption_minimum(as_view(password))) {
+    const SecretBytes password = password_of(decrypt_password_entry);
+    if (!meets_decryption_minimum(as_text(password))) {
         prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Missing"),
                                QStringLiteral("Please enter a password."));
         return;
     }
     for (const QString& path : paths) {
         const std::filesystem::path file = to_path(path);
-        if (!is_existing_file(file) || !name_of(file).ends_with(".enc")) {
+        const std::string name = name_of(file);
+        // A file called just ".enc" has no name to decrypt to.
+        if (!is_existing_file(file) || name.size() <= 4 || !name.ends_with(".enc")) {
             prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Invalid file"),
                                    QStringLiteral("Not an encrypted file: ") + shown(path));
             continue;
         }
         auto decrypted = jobs.run(QStringLiteral("Decrypting %1").arg(to_qstring(file.filename())),
                                   [&](const ProgressFn& progress) {
-                                      return try_decrypt_into_folder(file, as_view(password),
+                                      return try_decrypt_into_folder(file, as_text(password),
                                                                      decryption_folder, progress);
                                   });
         if (decrypted) {

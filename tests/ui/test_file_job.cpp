@@ -19,6 +19,9 @@ class FileJobTest : public QObject {
   private slots:
     void short_work_shows_no_progress_window();
     void long_work_shows_progress_and_cancel_stops_it();
+    void work_that_throws_becomes_a_failure();
+    // Last: once the application has been told to quit, no event loop runs again.
+    void quitting_mid_job_stops_the_work_before_returning();
 };
 
 void FileJobTest::short_work_shows_no_progress_window() {
@@ -72,6 +75,40 @@ void FileJobTest::long_work_shows_progress_and_cancel_stops_it() {
     QVERIFY(!window_took_input);
     QVERIFY(std::chrono::steady_clock::now() - started >= FileJob::kShowProgressAfter);
     QVERIFY(grab.takes_input(&window));
+}
+
+void FileJobTest::quitting_mid_job_stops_the_work_before_returning() {
+    // Quitting ends every event loop, the job's wait included; the work uses the caller's
+    // locals, so it must have stopped before run returns.
+    QWidget window;
+    InputGrab grab;
+    FileJob jobs(&window, grab);
+    std::atomic<bool> still_working{false};
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+
+    const Status outcome = jobs.run("endless", [&](const ProgressFn& progress) -> Status {
+        still_working = true;
+        while (progress(0, 1)) std::this_thread::sleep_for(1ms);
+        still_working = false;
+        return Failure::cancelled();
+    });
+
+    QVERIFY(!still_working);
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.failure().kind, Failure::Kind::cancelled);
+}
+
+void FileJobTest::work_that_throws_becomes_a_failure() {
+    QWidget window;
+    InputGrab grab;
+    FileJob jobs(&window, grab);
+
+    const Status outcome =
+        jobs.run("throws", [](const ProgressFn&) -> Status { throw std::bad_alloc(); });
+
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.failure().kind, Failure::Kind::internal);
+    QCOMPARE(outcome.failure().text, std::string("out of memory"));
 }
 
 QTEST_MAIN(FileJobTest)
