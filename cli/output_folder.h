@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 fs::path full_path(const fs::path& path);
 
 class OutputFolder {
-public:
+  public:
     // `folder` may be relative; the folder kept is absolute, so that the paths printed for
     // the files in it are too.
     static Result<OutputFolder> prepare(const fs::path& folder);
@@ -26,7 +26,7 @@ public:
     // Removes the folders that prepare made and that are still empty, deepest first.
     void remove_if_unused() const;
 
-private:
+  private:
     OutputFolder(fs::path path, std::vector<fs::path> made)
         : path_(std::move(path)), made_(std::move(made)) {}
     fs::path path_;

@@ -25,7 +25,7 @@ constexpr std::array kPromptSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP
 // Catches the prompt signals for its lifetime. Without SA_RESTART, so that a blocked read
 // returns EINTR and the terminal can be restored before the signal takes effect.
 class SignalCatcher {
-public:
+  public:
     SignalCatcher() {
         struct sigaction action {};
         action.sa_handler = note_prompt_signal;
@@ -42,7 +42,7 @@ public:
     SignalCatcher(const SignalCatcher&) = delete;
     SignalCatcher& operator=(const SignalCatcher&) = delete;
 
-private:
+  private:
     std::array<struct sigaction, kPromptSignals.size()> saved_{};
 };
 

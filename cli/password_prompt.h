@@ -20,7 +20,7 @@ Result<SecretBytes> read_password_line(int fd);
 
 // The controlling terminal (/dev/tty), whatever standard input and output are.
 class PasswordTerminal {
-public:
+  public:
     // Nothing when the process has no controlling terminal.
     static std::optional<PasswordTerminal> open();
     PasswordTerminal(PasswordTerminal&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     // question is asked again.
     Result<SecretBytes> ask(std::string_view prompt);
 
-private:
+  private:
     explicit PasswordTerminal(int fd) : fd_(fd) {}
     int fd_;
 };

@@ -16,7 +16,7 @@ namespace cloakwing::cli {
 std::string format_size(std::uint64_t bytes);
 
 class ProgressLine {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     using Write = std::function<void(std::string_view)>;
 
@@ -33,7 +33,7 @@ public:
     void update(std::uint64_t done, std::uint64_t total, Clock::time_point now);
     void erase();
 
-private:
+  private:
     void draw(const std::string& text);
 
     std::string label_;

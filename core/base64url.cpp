@@ -76,9 +76,9 @@ bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_
     std::transform(standard.begin(), standard.end(), standard.begin(), to_standard_alphabet);
     const std::size_t start = out.size();
     out.resize(start + text.size() / 4 * 3);
-    const int decoded = EVP_DecodeBlock(out.data() + start,
-                                        reinterpret_cast<const unsigned char*>(standard.data()),
-                                        static_cast<int>(standard.size()));
+    const int decoded =
+        EVP_DecodeBlock(out.data() + start, reinterpret_cast<const unsigned char*>(standard.data()),
+                        static_cast<int>(standard.size()));
     // The text may be a key; it does not stay behind in freed memory.
     OPENSSL_cleanse(standard.data(), standard.size());
     if (decoded < 0) {

@@ -22,9 +22,12 @@ std::string encode(std::span<const std::uint8_t> bytes);
 
 // Appends the decoding of `text`, which must be whole 4-character groups. Padding is only
 // accepted when `is_final` says that no more text follows. Returns false on malformed text.
-[[nodiscard]] bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_t>& out);
+[[nodiscard]] bool decode_append(std::string_view text, bool is_final,
+                                 std::vector<std::uint8_t>& out);
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 
-constexpr std::size_t encoded_length(std::uint64_t byte_count) { return 4 * ((byte_count + 2) / 3); }
+constexpr std::size_t encoded_length(std::uint64_t byte_count) {
+    return 4 * ((byte_count + 2) / 3);
+}
 
 }  // namespace cloakwing::base64url

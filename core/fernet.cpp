@@ -10,8 +10,8 @@
 namespace cloakwing {
 
 std::optional<Fernet> Fernet::from_key(std::string_view key_text) {
-    auto key = FernetKey::parse(
-        {reinterpret_cast<const std::uint8_t*>(key_text.data()), key_text.size()});
+    auto key =
+        FernetKey::parse({reinterpret_cast<const std::uint8_t*>(key_text.data()), key_text.size()});
     if (!key) return std::nullopt;
     return Fernet(std::move(*key));
 }

@@ -16,7 +16,7 @@
 namespace cloakwing {
 
 class Fernet {
-public:
+  public:
     explicit Fernet(FernetKey key) : key_(std::move(key)) {}
     // From the 44-character text form of a key; nothing for a malformed key.
     static std::optional<Fernet> from_key(std::string_view key_text);
@@ -28,7 +28,7 @@ public:
     // Nothing is released unless the HMAC and the padding are both good.
     Result<std::vector<std::uint8_t>> decrypt(std::string_view token) const;
 
-private:
+  private:
     FernetKey key_;
 };
 

@@ -67,7 +67,8 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
 
     std::array<std::uint8_t, kFernetHeaderLength> header{};
     header[0] = kFernetVersion;
-    for (int i = 0; i < 8; ++i) header[1 + i] = static_cast<std::uint8_t>(timestamp >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        header[1 + i] = static_cast<std::uint8_t>(timestamp >> (56 - 8 * i));
     std::copy(iv.begin(), iv.end(), header.begin() + 9);
     // The header's text goes out with the first call to update or finish.
     if (auto status = encoder.emit(header, true, encoder.header_text_); !status) {
@@ -152,7 +153,8 @@ Status FernetDecoder::fail() {
     return Failure::invalid_token();
 }
 
-Status FernetDecoder::update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out) {
+Status FernetDecoder::update(std::string_view token_text,
+                             std::vector<std::uint8_t>& plaintext_out) {
     if (failed_) return Failure::invalid_token();
     text_carry_.append(token_text);
     // The last whole group may carry padding, so it waits until we know it is the last.

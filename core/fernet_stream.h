@@ -28,7 +28,8 @@ using FernetIv = std::array<std::uint8_t, kFernetIvLength>;
 
 // Length of the token text for a plaintext of `plaintext_length` bytes.
 constexpr std::uint64_t fernet_token_length(std::uint64_t plaintext_length) {
-    const std::uint64_t raw = kFernetHeaderLength + 16 * (plaintext_length / 16 + 1) + kFernetHmacLength;
+    const std::uint64_t raw =
+        kFernetHeaderLength + 16 * (plaintext_length / 16 + 1) + kFernetHmacLength;
     return 4 * ((raw + 2) / 3);
 }
 
@@ -41,7 +42,7 @@ using CryptoStatePtr = std::unique_ptr<CryptoState, CryptoStateDeleter>;
 }  // namespace detail
 
 class FernetEncoder {
-public:
+  public:
     static Result<FernetEncoder> start(const FernetKey& key, const FernetIv& iv,
                                        std::uint64_t timestamp);
 
@@ -50,35 +51,36 @@ public:
     // Appends the rest of the token: the last block, the HMAC and the padding of the text.
     Status finish(std::string& token_out);
 
-private:
+  private:
     explicit FernetEncoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
     Status emit(std::span<const std::uint8_t> raw, bool signed_part, std::string& token_out);
 
     detail::CryptoStatePtr state_;
-    std::vector<std::uint8_t> block_;   // cipher output, reused between calls
-    std::vector<std::uint8_t> carry_;   // raw token bytes not yet a whole Base64 group
-    std::string header_text_;           // made by start, handed out by the first call
+    std::vector<std::uint8_t> block_;  // cipher output, reused between calls
+    std::vector<std::uint8_t> carry_;  // raw token bytes not yet a whole Base64 group
+    std::string header_text_;          // made by start, handed out by the first call
 };
 
 // Plaintext that `update` hands out is NOT yet authenticated: keep it where nobody can use it
 // (memory, a temporary file) until `finish` succeeds. Every failure is the one invalid-token
 // failure, and the first one sticks.
 class FernetDecoder {
-public:
+  public:
     static Result<FernetDecoder> start(const FernetKey& key);
 
     Status update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out);
     // Checks the HMAC, then the padding, and appends the last plaintext bytes.
     Status finish(std::vector<std::uint8_t>& plaintext_out);
 
-private:
+  private:
     explicit FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
-    Status consume(std::string_view groups, bool is_final, std::vector<std::uint8_t>& plaintext_out);
+    Status consume(std::string_view groups, bool is_final,
+                   std::vector<std::uint8_t>& plaintext_out);
     Status fail();
 
     detail::CryptoStatePtr state_;
-    std::string text_carry_;           // token text held back until it is known not to be last
-    std::vector<std::uint8_t> raw_;    // decoded bytes: the header, then the possible HMAC tail
+    std::string text_carry_;         // token text held back until it is known not to be last
+    std::vector<std::uint8_t> raw_;  // decoded bytes: the header, then the possible HMAC tail
     bool header_done_ = false;
     bool failed_ = false;
     std::uint64_t ciphertext_length_ = 0;

@@ -141,7 +141,8 @@ Result<fs::path> rename_to_free_name(const fs::path& from, const fs::path& folde
         }
         if (error != std::errc::file_exists) return io_failure("cannot move to", target, error);
     }
-    return Failure::io("no free name left for " + std::string(wanted_name) + " in " + shown(folder));
+    return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
+                       shown(folder));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // A regular file only: folders, FIFOs and devices are refused when opened.
 class InputFile {
-public:
+  public:
     static Result<InputFile> open(const fs::path& path);
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
@@ -27,7 +27,7 @@ public:
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
     std::uint64_t size() const { return size_; }
 
-private:
+  private:
     InputFile(int fd, fs::path path, std::uint64_t size)
         : fd_(fd), path_(std::move(path)), size_(size) {}
     int fd_;
@@ -36,7 +36,7 @@ private:
 };
 
 class OutputFile {
-public:
+  public:
     // A new, hidden temporary file in `folder`.
     static Result<OutputFile> create_in(const fs::path& folder);
     OutputFile(OutputFile&& other) noexcept;
@@ -50,7 +50,7 @@ public:
     // is taken, the first free numbered form of it, and flushes the folder. Returns the path.
     Result<fs::path> commit(std::string_view wanted_name);
 
-private:
+  private:
     OutputFile(int fd, fs::path folder, fs::path temp_path)
         : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
     int fd_;

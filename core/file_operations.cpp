@@ -142,7 +142,8 @@ Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view pa
     if (!input) return input.failure();
     auto output = OutputFile::create_in(folder_of(file_path));
     if (!output) return output.failure();
-    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress); !status) {
+    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress);
+        !status) {
         return status.failure();
     }
     return output.value().commit(plain_name.value());
@@ -162,7 +163,8 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     std::optional<Failure> move_failure;
     auto output = output_in(folder, folder_of(file_path), move_failure);
     if (!output) return output.failure();
-    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress); !status) {
+    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress);
+        !status) {
         return status.failure();
     }
     auto written = output.value().commit(plain_name.value());

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <new>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "file_operations.h"
@@ -44,8 +44,10 @@ class FileJob {
         });
         if (!finished) failure = Failure::cancelled();
         if (failure) {
-            if constexpr (std::is_constructible_v<Outcome, Failure>) return Outcome(*failure);
-            else return Outcome{};
+            if constexpr (std::is_constructible_v<Outcome, Failure>)
+                return Outcome(*failure);
+            else
+                return Outcome{};
         }
         return std::move(*outcome);
     }

@@ -13,8 +13,8 @@
 #include "error_prefixes.h"
 #include "file_io.h"
 #include "password_rules.h"
-#include "secret_bytes.h"
 #include "qt_paths.h"
+#include "secret_bytes.h"
 
 namespace cloakwing {
 namespace {

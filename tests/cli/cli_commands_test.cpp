@@ -19,7 +19,7 @@ constexpr const char* kPasswordLine = "Secret#1\n";
 constexpr const char* kInvalidTokenLine = "Decryption error: wrong password or corrupted file\n";
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     const fs::path& dir() const { return work_.path(); }
 
     CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {

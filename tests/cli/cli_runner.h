@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     explicit TempDir(const fs::path& parent);
     TempDir(const TempDir&) = delete;
@@ -20,7 +20,7 @@ public:
     ~TempDir();
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 

@@ -23,7 +23,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 // The program on a terminal, as a person at the keyboard sees it.
 class TerminalSession {
-public:
+  public:
     TerminalSession(const fs::path& dir, const std::vector<std::string>& args) {
         const std::string program = cli_path();
         std::vector<char*> argv;
@@ -84,7 +84,7 @@ public:
 
     const std::string& screen() const { return screen_; }
 
-private:
+  private:
     bool read_some() {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         for (;;) {
@@ -111,7 +111,7 @@ private:
 };
 
 class CliTerminalTest : public ::testing::Test {
-protected:
+  protected:
     TempDir work_;
 };
 

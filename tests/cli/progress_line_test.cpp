@@ -47,7 +47,7 @@ struct TerminalLine {
 };
 
 class ProgressLineTest : public ::testing::Test {
-protected:
+  protected:
     ProgressLine make(std::string label, int columns = 80) {
         return ProgressLine(
             std::move(label), start_, [this](std::string_view text) { terminal_.write(text); },

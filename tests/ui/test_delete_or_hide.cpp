@@ -4,8 +4,8 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QLabel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
