@@ -27,7 +27,16 @@ constexpr std::array<std::int8_t, 256> kSextets = [] {
 
 int sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
-char to_standard_alphabet(char c) { return c == '-' ? '+' : c == '_' ? '/' : c; }
+// Every character to itself but the two that differ; a table, for the same reason.
+constexpr std::array<char, 256> kToStandard = [] {
+    std::array<char, 256> table{};
+    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    table['-'] = '+';
+    table['_'] = '/';
+    return table;
+}();
+
+char to_standard_alphabet(char c) { return kToStandard[static_cast<unsigned char>(c)]; }
 char to_url_alphabet(char c) { return c == '+' ? '-' : c == '/' ? '_' : c; }
 
 // Padding bytes at the end of the final group; -1 when the padding is malformed or carries
@@ -72,21 +81,31 @@ bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_
     for (std::size_t i = 0; i < data_chars; ++i) all |= sextet(text[i]);
     if (all < 0) return false;
 
-    std::string standard(text);
-    std::transform(standard.begin(), standard.end(), standard.begin(), to_standard_alphabet);
+    // Translated to the standard alphabet a block at a time, on the stack: no copy of the
+    // whole text, and what may be a key is wiped from one small buffer afterwards.
+    std::array<char, 4096> standard;
     const std::size_t start = out.size();
     out.resize(start + text.size() / 4 * 3);
-    const int decoded =
-        EVP_DecodeBlock(out.data() + start, reinterpret_cast<const unsigned char*>(standard.data()),
-                        static_cast<int>(standard.size()));
-    // The text may be a key; it does not stay behind in freed memory.
-    OPENSSL_cleanse(standard.data(), standard.size());
-    if (decoded < 0) {
+    std::size_t decoded_total = 0;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < text.size(); at += standard.size()) {
+        const std::size_t n = std::min(standard.size(), text.size() - at);
+        std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
+                       text.begin() + static_cast<std::ptrdiff_t>(at + n), standard.begin(),
+                       to_standard_alphabet);
+        const int decoded = EVP_DecodeBlock(out.data() + start + decoded_total,
+                                            reinterpret_cast<const unsigned char*>(standard.data()),
+                                            static_cast<int>(n));
+        ok = decoded >= 0;
+        decoded_total += ok ? static_cast<std::size_t>(decoded) : 0;
+    }
+    OPENSSL_cleanse(standard.data(), std::min(standard.size(), text.size()));
+    if (!ok) {
         out.resize(start);
         return false;
     }
     // EVP_DecodeBlock counts padding as zero bytes; they are not part of the data.
-    out.resize(start + static_cast<std::size_t>(decoded) - static_cast<std::size_t>(padding));
+    out.resize(start + decoded_total - static_cast<std::size_t>(padding));
     return true;
 }
 

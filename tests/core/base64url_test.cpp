@@ -37,8 +37,12 @@ TEST(Base64url, EncodesAndDecodesRfc4648VectorsWithTheUrlSafeAlphabet) {
     }
 }
 
-TEST(Base64url, RoundTripsEveryLengthUpToSomeGroups) {
-    for (std::size_t length = 0; length <= 50; ++length) {
+TEST(Base64url, RoundTripsShortLengthsAndLengthsAcrossTheDecodersBlocks) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 50; ++length) lengths.push_back(length);
+    // The decoder works through its text 4096 characters (3072 bytes) at a time.
+    for (std::size_t length : {3071, 3072, 3073, 6143, 6145, 10000}) lengths.push_back(length);
+    for (std::size_t length : lengths) {
         const Bytes bytes = sample_bytes(length, static_cast<std::uint32_t>(length));
         const std::string text = base64url::encode(bytes);
         EXPECT_EQ(text.size(), base64url::encoded_length(length));
