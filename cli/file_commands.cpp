@@ -13,17 +13,6 @@
 namespace cloakwing::cli {
 namespace {
 
-constexpr std::string_view kEncryptedSuffix = ".enc";
-
-// One write per line, flushed at once, so that a reader of the pipe sees each file as soon
-// as it is done and the lines of the two streams keep their order on a terminal.
-void print_line(std::FILE* stream, std::string_view text) {
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
-}
-
 void print_failure(std::string_view prefix, std::string_view reason) {
     print_line(stderr, std::string(prefix) + " " + std::string(reason));
 }
@@ -32,11 +21,6 @@ std::string reason_of(const Failure& failure) {
     // The core gives this kind no text: it cannot tell a wrong password from damage.
     if (failure.kind == Failure::Kind::invalid_token) return "wrong password or corrupted file";
     return failure.text;
-}
-
-std::string shown(const fs::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
 }
 
 // Draws the progress line, if there is one, and stops the work once Ctrl-C was pressed.
@@ -71,15 +55,13 @@ bool encrypt_one(const std::string& file, std::string_view password_utf8, const 
         print_failure(kEncryptionErrorPrefix, reason_of(encrypted.failure()));
         return false;
     }
-    print_line(stdout, shown(full_path(encrypted.value())));
+    print_line(stdout, utf8_of(full_path(encrypted.value())));
     return true;
 }
 
 bool is_encrypted_file(const fs::path& path) {
-    const std::string name = name_of(path);
     std::error_code error;
-    return name.size() > kEncryptedSuffix.size() && name.ends_with(kEncryptedSuffix) &&
-           fs::is_regular_file(path, error);
+    return is_encrypted_file_name(name_of(path)) && fs::is_regular_file(path, error);
 }
 
 bool decrypt_one(const std::string& file, std::string_view password_utf8, const fs::path& folder) {
@@ -100,7 +82,7 @@ bool decrypt_one(const std::string& file, std::string_view password_utf8, const 
     if (const auto& move_failure = decrypted.value().move_failure) {
         print_line(stderr, "Error moving decrypted file: " + reason_of(*move_failure));
     }
-    print_line(stdout, shown(full_path(decrypted.value().path)));
+    print_line(stdout, utf8_of(full_path(decrypted.value().path)));
     return true;
 }
 

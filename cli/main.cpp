@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "console.h"
 #include "file_commands.h"
 #include "interruption.h"
 #include "output_folder.h"
@@ -25,11 +26,7 @@ constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsage = 2;  // also a refused password: nothing was touched either way
 
-void print_error(std::string_view text) {
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void print_error(std::string_view text) { print_line(stderr, text); }
 
 int usage_error(std::string_view message) {
     print_error("cloakwing-cli: " + std::string(message));

@@ -4,16 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "file_io.h"
+
 namespace cloakwing::cli {
-namespace {
-
-std::string shown(const fs::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
-}  // namespace
-
 fs::path full_path(const fs::path& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
@@ -41,9 +34,9 @@ Result<OutputFolder> OutputFolder::prepare(const fs::path& folder) {
         std::error_code error;
         const fs::file_status status = fs::status(level, error);
         if (fs::is_directory(status)) continue;
-        if (fs::exists(status)) return fail(shown(level) + " is not a folder");
+        if (fs::exists(status)) return fail(utf8_of(level) + " is not a folder");
         const bool created = fs::create_directory(level, error);
-        if (error) return fail(shown(level) + ": " + error.message());
+        if (error) return fail(utf8_of(level) + ": " + error.message());
         if (created) made.push_back(level);
     }
     return OutputFolder(absolute, std::move(made));

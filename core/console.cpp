@@ -5,14 +5,18 @@
 
 namespace cloakwing {
 
+void print_line(std::FILE* stream, std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
 void print_error_line(std::string_view prefix, std::string_view text) {
     std::string line(prefix);
     line += ' ';
     line += text;
-    line += '\n';
-    // One write per line, flushed at once, so lines never interleave or wait in a buffer.
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    print_line(stdout, line);
 }
 
 }  // namespace cloakwing

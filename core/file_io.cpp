@@ -116,13 +116,8 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-std::string shown(const fs::path& path) {
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 Failure io_failure(std::string_view what, const fs::path& path, std::error_code error) {
-    return Failure::io(std::string(what) + " " + shown(path) + ": " + error.message());
+    return Failure::io(std::string(what) + " " + utf8_of(path) + ": " + error.message());
 }
 
 constexpr int kMostNumberedNames = 9999;
@@ -142,25 +137,33 @@ Result<fs::path> rename_to_free_name(const fs::path& from, const fs::path& folde
         if (error != std::errc::file_exists) return io_failure("cannot move to", target, error);
     }
     return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
-                       shown(folder));
+                       utf8_of(folder));
 }
 
 }  // namespace
 
 // ---- names -------------------------------------------------------------------------------
 
-std::string name_of(const fs::path& path) { return shown(path.filename()); }
+std::string utf8_of(const fs::path& path) {
+    const auto text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::string name_of(const fs::path& path) { return utf8_of(path.filename()); }
+
+bool is_encrypted_file_name(std::string_view name) {
+    return name.size() > kEncryptedSuffix.size() && name.ends_with(kEncryptedSuffix);
+}
 
 fs::path path_from_utf8(std::string_view utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::string numbered_name(std::string_view name, int number) {
-    constexpr std::string_view kEnc = ".enc";
     std::string_view tail;
-    if (name.size() > kEnc.size() && name.ends_with(kEnc)) {
-        tail = kEnc;
-        name.remove_suffix(kEnc.size());
+    if (is_encrypted_file_name(name)) {
+        tail = kEncryptedSuffix;
+        name.remove_suffix(kEncryptedSuffix.size());
     }
     std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) dot = name.size();  // ".bashrc" has no extension
@@ -181,7 +184,7 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         const bool irregular = errno == EINVAL;
         const auto error = last_error();
         close_file(fd);
-        if (irregular) return Failure::io("not a regular file: " + shown(path));
+        if (irregular) return Failure::io("not a regular file: " + utf8_of(path));
         return io_failure("cannot read", path, error);
     }
     make_blocking(fd);
@@ -223,7 +226,7 @@ Result<OutputFile> OutputFile::create_in(const fs::path& folder) {
         if (fd >= 0) return OutputFile(fd, folder, std::move(temp));
         if (errno != EEXIST) return io_failure("cannot create a file in", folder, last_error());
     }
-    return Failure::io("cannot create a temporary file in " + shown(folder));
+    return Failure::io("cannot create a temporary file in " + utf8_of(folder));
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept

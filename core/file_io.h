@@ -62,8 +62,13 @@ class OutputFile {
 // The number goes before the last extension of the name, not counting a final ".enc".
 std::string numbered_name(std::string_view name, int number);
 
-// A path's final component as UTF-8 text, and back.
+// A path, or its final component, as UTF-8 text, and back.
+std::string utf8_of(const fs::path& path);
 std::string name_of(const fs::path& path);
 fs::path path_from_utf8(std::string_view utf8);
+
+// An encrypted file's name is its plain name with ".enc" added; ".enc" alone names nothing.
+inline constexpr std::string_view kEncryptedSuffix = ".enc";
+bool is_encrypted_file_name(std::string_view name);
 
 }  // namespace cloakwing

@@ -14,7 +14,6 @@ namespace cloakwing {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::string_view kEncryptedSuffix = ".enc";
 
 Result<FernetKey> key_for(std::string_view password_utf8, std::span<const std::uint8_t> salt) {
     auto key_text = derive_key(password_utf8, salt);
@@ -87,7 +86,7 @@ namespace {
 
 Result<std::string> plain_name_of(const fs::path& encrypted_path) {
     const std::string name = name_of(encrypted_path);
-    if (name.size() <= kEncryptedSuffix.size() || !name.ends_with(kEncryptedSuffix)) {
+    if (!is_encrypted_file_name(name)) {
         return Failure::io("not an encrypted file name: " + name);
     }
     return name.substr(0, name.size() - kEncryptedSuffix.size());

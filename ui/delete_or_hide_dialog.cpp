@@ -20,11 +20,6 @@ namespace {
 constexpr int kButtonWidth = 80;
 constexpr int kButtonSideSpace = 15;
 
-std::string shown(const std::filesystem::path& file) {
-    const std::u8string utf8 = file.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 QPushButton* make_button(const QString& text, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -42,7 +37,7 @@ void callback(const std::filesystem::path& file, bool delete_file) {
         // user that is still a delete that did not happen.
         if (!std::filesystem::remove(file, error)) {
             const std::string reason = error ? error.message() : "No such file or directory";
-            print_error_line(kDeleteErrorPrefix, reason + ": " + shown(file));
+            print_error_line(kDeleteErrorPrefix, reason + ": " + utf8_of(file));
         }
         return;
     }

@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "file_io.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)
@@ -16,9 +18,8 @@ namespace cloakwing {
 namespace {
 
 [[maybe_unused]] Failure system_failure(int code, const std::filesystem::path& file) {
-    const std::u8string name = file.u8string();
     return Failure::io(std::error_code(code, std::system_category()).message() + ": " +
-                       std::string(name.begin(), name.end()));
+                       utf8_of(file));
 }
 
 }  // namespace

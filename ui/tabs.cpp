@@ -165,9 +165,7 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
     }
     for (const QString& path : paths) {
         const std::filesystem::path file = to_path(path);
-        const std::string name = name_of(file);
-        // A file called just ".enc" has no name to decrypt to.
-        if (!is_existing_file(file) || name.size() <= 4 || !name.ends_with(".enc")) {
+        if (!is_existing_file(file) || !is_encrypted_file_name(name_of(file))) {
             prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Invalid file"),
                                    QStringLiteral("Not an encrypted file: ") + shown(path));
             continue;
