@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   libssl-dev libicu-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 machine to every test: installs what is missing, builds,
 # runs the whole suite, then builds and runs the core and command-line tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last fuzzes the token decoder and file
+# decryption with clang's libFuzzer for a minute each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,3 +13,5 @@ scripts/build.sh build
 scripts/build.sh build-sanitize -DCLOAKWING_SANITIZE=ON -DCLOAKWING_BUILD_UI=OFF \
   -DCLOAKWING_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-sanitize && ctest --output-on-failure --timeout 900)
+
+tests/fuzz/run.sh 60

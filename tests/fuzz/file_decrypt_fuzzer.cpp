@@ -1,0 +1,122 @@
+// Decrypting an arbitrary file the way the programs do: it succeeds exactly when the file is a
+// salt and a real token for the password, writes exactly that token's plaintext under the plain
+// name, and on failure leaves nothing behind in either folder.
+//
+// The program derives its key for every input (22 ms), so this fuzzer runs at tens of inputs a
+// second. Its own expectation reuses keys for salts it has seen, which is most of them: the
+// fuzzer mostly mutates the token after a seed's salt.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fernet.h"
+#include "file_operations.h"
+#include "fuzz_check.h"
+#include "fuzz_key.h"
+#include "key_derivation.h"
+#include "private_folder.h"
+
+namespace cloakwing::fuzz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view kEncryptedName = "x.enc";
+constexpr std::string_view kPlainName = "x";
+constexpr std::size_t kMostRememberedKeys = 4096;
+
+// The input folder and the output folder, removed with their contents when the run ends.
+struct Folders {
+    fs::path root = make_private_folder();
+    fs::path input = root / "in";
+    fs::path output = root / "out";
+    Folders() {
+        fs::create_directory(input);
+        fs::create_directory(output);
+    }
+    ~Folders() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Folders& folders() {
+    static Folders made;
+    return made;
+}
+
+const FernetKey& key_for_salt(std::span<const std::uint8_t> salt) {
+    static std::map<Bytes, FernetKey> known;
+    const Bytes wanted(salt.begin(), salt.end());
+    if (auto found = known.find(wanted); found != known.end()) return found->second;
+    if (known.size() >= kMostRememberedKeys) known.clear();
+    auto key_text = derive_key(kFuzzPassword, salt);
+    require(key_text.ok(), "a key can be derived");
+    auto key = FernetKey::parse(key_text.value());
+    require(key.has_value(), "a derived key parses");
+    return known.emplace(wanted, std::move(*key)).first->second;
+}
+
+// What a correct program makes of the file: the salt, then the whole rest as token text.
+std::optional<Bytes> expected_plaintext(std::span<const std::uint8_t> file) {
+    if (file.size() <= kSaltLength) return std::nullopt;  // no token at all
+    const auto salt = file.first(kSaltLength);
+    const auto token = file.subspan(kSaltLength);
+    auto plaintext = Fernet(key_for_salt(salt))
+                         .decrypt({reinterpret_cast<const char*>(token.data()), token.size()});
+    if (!plaintext) return std::nullopt;
+    return std::move(plaintext).value();
+}
+
+void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    require(out.good(), "the input file can be written");
+}
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+}  // namespace cloakwing::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace cloakwing;
+    using namespace cloakwing::fuzz;
+    const std::span<const std::uint8_t> file(data, size);
+    const Folders& where = folders();
+    const fs::path encrypted = where.input / kEncryptedName;
+    write_file(encrypted, file);
+
+    const auto expected = expected_plaintext(file);
+    auto decrypted = try_decrypt_into_folder(encrypted, kFuzzPassword, where.output);
+
+    require(names_in(where.input) == std::set<std::string>{std::string(kEncryptedName)},
+            "nothing but the input is left beside it");
+    if (!decrypted) {
+        require(!expected, "a real token for the password decrypts");
+        require(decrypted.failure().kind == Failure::Kind::invalid_token,
+                "a bad file gives the invalid-token failure, nothing else");
+        require(names_in(where.output).empty(), "a failed decryption leaves nothing behind");
+    } else {
+        require(expected.has_value(), "only a real token for the password decrypts");
+        require(
+            decrypted.value().path == where.output / kPlainName && !decrypted.value().move_failure,
+            "the plaintext goes into the folder under the plain name");
+        require(names_in(where.output) == std::set<std::string>{std::string(kPlainName)},
+                "the plaintext is the only file written");
+        require(read_file(decrypted.value().path) == *expected,
+                "the file holds the token's plaintext");
+        fs::remove(decrypted.value().path);
+    }
+    fs::remove(encrypted);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The fixed secrets the fuzzers and their seed maker share. Deriving a key per input would cost
+// 22 ms, so the token fuzzer takes a ready key; the file fuzzer has to go through the password.
+
+#include <cstdint>
+#include <string_view>
+
+#include "fernet_key.h"
+#include "fernet_stream.h"
+
+namespace cloakwing::fuzz {
+
+// The published vectors' key, so that the vectors' tokens are meaningful seeds.
+inline constexpr std::string_view kFuzzKeyText = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
+inline constexpr std::string_view kFuzzPassword = "Wing#Key";
+
+// Tokens the fuzzers build are reproducible: a fixed IV and a fixed time.
+inline constexpr FernetIv kFuzzIv = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7,
+                                     0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf};
+inline constexpr std::uint64_t kFuzzTimestamp = 1'765'000'000;
+
+const FernetKey& fuzz_key();
+
+}  // namespace cloakwing::fuzz

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang into build-fuzz/ (or $CLOAKWING_FUZZ_BUILD), replays the inputs
+# kept in tests/fuzz/regressions/, then runs each fuzzer for SECONDS (default 60) from its seed
+# corpus. A crash, a leak, a sanitizer report or a broken property fails the run; the input
+# that did it is kept in <build>/artifacts/.
+#
+# Usage: tests/fuzz/run.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+dir=${CLOAKWING_FUZZ_BUILD:-build-fuzz}
+fuzzers=(token-decoder file-decrypt)
+
+cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir"
+mkdir -p "$dir/artifacts"
+
+corpus_root=$(mktemp -d)
+trap 'rm -rf "$corpus_root"' EXIT
+shopt -s nullglob
+
+for fuzzer in "${fuzzers[@]}"; do
+  binary="$dir/cloakwing-fuzz-$fuzzer"
+  log="$dir/$fuzzer.log"
+  regressions=(tests/fuzz/regressions/"$fuzzer"/*)
+  if [ ${#regressions[@]} -gt 0 ]; then
+    echo "== $fuzzer: replaying ${#regressions[@]} saved input(s)"
+    "$binary" "${regressions[@]}" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  fi
+  echo "== $fuzzer: fuzzing for ${seconds}s (log: $log)"
+  mkdir "$corpus_root/$fuzzer"
+  # New inputs go to a throw-away corpus; the seeds stay as the build made them.
+  if ! "$binary" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/$fuzzer-" "$corpus_root/$fuzzer" "$dir/seeds/$fuzzer" \
+    >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "== $fuzzer FAILED; the input is in $dir/artifacts/"
+    exit 1
+  fi
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$log"
+done

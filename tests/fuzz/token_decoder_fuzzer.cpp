@@ -1,0 +1,79 @@
+// The streaming decoder, fed a token in pieces cut wherever the input says, must give the
+// whole-buffer answer; where the token was built so that the right answer is known, both must
+// give that answer; and any token accepted must be the one text its contents encode to.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "fernet.h"
+#include "fuzz_check.h"
+#include "fuzz_key.h"
+#include "token_forge.h"
+#include "token_plan.h"
+
+namespace cloakwing::fuzz {
+namespace {
+
+DecryptAnswer answer_of(const Status& status, std::vector<std::uint8_t> plaintext) {
+    if (!status) {
+        require(status.failure().kind == Failure::Kind::invalid_token,
+                "a bad token gives the invalid-token failure, nothing else");
+        return {};
+    }
+    return {true, std::move(plaintext)};
+}
+
+DecryptAnswer whole_buffer_answer(std::string_view text) {
+    auto plaintext = Fernet(fuzz_key()).decrypt(text);
+    if (!plaintext) return answer_of(plaintext.failure(), {});
+    return {true, std::move(plaintext).value()};
+}
+
+DecryptAnswer streamed_answer(std::string_view text, std::span<const std::uint8_t> piece_lengths) {
+    auto decoder = FernetDecoder::start(fuzz_key());
+    require(decoder.ok(), "a decoder starts with a good key");
+    std::vector<std::uint8_t> plaintext;
+    Status status = success();
+    auto feed = [&](std::string_view piece) {
+        const bool failed_before = !status.ok();
+        status = decoder.value().update(piece, plaintext);
+        require(!(failed_before && status.ok()), "a decoder that failed keeps failing");
+    };
+    for (const std::uint8_t length : piece_lengths) {
+        const std::size_t take = std::min<std::size_t>(length, text.size());
+        feed(text.substr(0, take));
+        text.remove_prefix(take);
+    }
+    feed(text);
+    const bool failed_before = !status.ok();
+    status = decoder.value().finish(plaintext);
+    require(!(failed_before && status.ok()), "a decoder that failed cannot finish");
+    return answer_of(status, std::move(plaintext));
+}
+
+bool is_canonical(std::string_view text, std::span<const std::uint8_t> plaintext) {
+    const auto header = read_header(text);
+    if (!header) return false;
+    auto again = Fernet(fuzz_key()).encrypt(plaintext, header->iv, header->timestamp);
+    return again.ok() && again.value() == text;
+}
+
+}  // namespace
+}  // namespace cloakwing::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace cloakwing::fuzz;
+    const TokenPlan plan = read_plan({data, size});
+    const ForgedToken token = forge_token(plan, fuzz_key());
+
+    const DecryptAnswer whole = whole_buffer_answer(token.text);
+    const DecryptAnswer streamed = streamed_answer(token.text, plan.piece_lengths);
+    require(streamed == whole, "streaming and whole-buffer decoding agree");
+    if (token.expected) require(whole == *token.expected, "the decoder gives the known answer");
+    if (whole.accepted) {
+        require(is_canonical(token.text, whole.plaintext),
+                "an accepted token is the one text its contents encode to");
+    }
+    return 0;
+}
