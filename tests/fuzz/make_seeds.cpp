@@ -139,6 +139,21 @@ void write_file_seeds(const SeedFolder& seeds, const std::vector<std::string>& t
     seeds.write("wrong-key", wrong_key);
 }
 
+// A padding-choice byte, then text: the vectors' tokens and the key, with and without
+// padding allowed.
+void write_base64url_seeds(const SeedFolder& seeds, const std::vector<std::string>& tokens) {
+    std::vector<std::string> texts = tokens;
+    texts.emplace_back(kFuzzKeyText);
+    int count = 0;
+    for (const std::string& text : texts) {
+        for (const std::uint8_t padding_choice : {0, 1}) {
+            Bytes seed = {padding_choice};
+            seed.insert(seed.end(), text.begin(), text.end());
+            seeds.write("text-" + std::to_string(count++), seed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cloakwing::fuzz
 
@@ -153,6 +168,7 @@ int main(int argc, char** argv) {
         const fs::path output = argv[2];
         write_token_seeds(SeedFolder(output / "token-decoder"), tokens);
         write_file_seeds(SeedFolder(output / "file-decrypt"), tokens);
+        write_base64url_seeds(SeedFolder(output / "base64url"), tokens);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 dir=${CLOAKWING_FUZZ_BUILD:-build-fuzz}
-fuzzers=(token-decoder file-decrypt)
+fuzzers=(token-decoder file-decrypt base64url)
 
 cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir"

@@ -3,12 +3,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
 #include "fernet.h"
 #include "fuzz_check.h"
 #include "fuzz_key.h"
+#include "reference_base64url.h"
 
 namespace cloakwing::fuzz {
 namespace {
@@ -24,17 +26,6 @@ constexpr std::size_t kIvStart = kTimestampStart + kTimestampLength;
 
 DecryptAnswer rejected() { return {}; }
 DecryptAnswer accepted(Bytes plaintext) { return {true, std::move(plaintext)}; }
-
-// Standard Base64 from OpenSSL, turned into the URL-safe alphabet.
-std::string base64url_of(std::span<const std::uint8_t> bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    std::replace(text.begin(), text.end(), '+', '-');
-    std::replace(text.begin(), text.end(), '/', '_');
-    return text;
-}
 
 Bytes header_bytes() {
     Bytes header = {kFernetVersion};
@@ -57,7 +48,7 @@ std::string signed_text(const FernetKey& key, std::span<const std::uint8_t> ciph
                       &mac_length) != nullptr,
             "OpenSSL computes an HMAC");
     raw.insert(raw.end(), mac, mac + mac_length);
-    return base64url_of(raw);
+    return reference_encode(raw);
 }
 
 enum class CipherDirection : int { decrypt = 0, encrypt = 1 };
@@ -169,19 +160,14 @@ std::optional<TokenHeader> read_header(std::string_view token_text) {
     // 36 characters are 27 bytes, enough for the 25-byte header and free of padding.
     constexpr std::size_t kHeaderTextLength = 36;
     if (token_text.size() < kHeaderTextLength) return std::nullopt;
-    std::string text(token_text.substr(0, kHeaderTextLength));
-    std::replace(text.begin(), text.end(), '-', '+');
-    std::replace(text.begin(), text.end(), '_', '/');
-    std::uint8_t raw[kHeaderTextLength / 4 * 3];
-    if (EVP_DecodeBlock(raw, reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size())) < 0) {
-        return std::nullopt;
-    }
+    const auto raw = reference_decode(token_text.substr(0, kHeaderTextLength));
+    if (!raw) return std::nullopt;
     TokenHeader header;
     for (std::size_t i = kTimestampStart; i < kIvStart; ++i) {
-        header.timestamp = header.timestamp << 8 | raw[i];
+        header.timestamp = header.timestamp << 8 | (*raw)[i];
     }
-    std::copy(raw + kIvStart, raw + kIvStart + kFernetIvLength, header.iv.begin());
+    std::copy(raw->begin() + kIvStart, raw->begin() + kIvStart + kFernetIvLength,
+              header.iv.begin());
     return header;
 }
 
