@@ -74,6 +74,12 @@ void write_token_seeds(const SeedFolder& seeds, const std::vector<std::string>& 
             seeds.write("vector-" + std::to_string(count++), write_plan(plan));
         }
     }
+    // A token saved by an editor ends with a line break.
+    for (const char* ending : {"\n", " \r\n"}) {
+        const TokenPlan plan{.shape = TokenShape::raw_text,
+                             .payload = bytes_of(tokens.front() + ending)};
+        seeds.write("vector-" + std::to_string(count++), write_plan(plan));
+    }
     for (std::size_t length : kPayloadLengths) {
         for (std::size_t cut = 0; cut < std::size(kCuts); ++cut) {
             const TokenPlan plan{.shape = TokenShape::sealed,

@@ -1,6 +1,7 @@
 // The streaming decoder, fed a token in pieces cut wherever the input says, must give the
 // whole-buffer answer; where the token was built so that the right answer is known, both must
-// give that answer; and any token accepted must be the one text its contents encode to.
+// give that answer; and any token accepted must be the one text its contents encode to, with
+// nothing but whitespace after it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,6 +54,7 @@ DecryptAnswer streamed_answer(std::string_view text, std::span<const std::uint8_
 }
 
 bool is_canonical(std::string_view text, std::span<const std::uint8_t> plaintext) {
+    text = without_trailing_whitespace(text);
     const auto header = read_header(text);
     if (!header) return false;
     auto again = Fernet(fuzz_key()).encrypt(plaintext, header->iv, header->timestamp);
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (token.expected) require(whole == *token.expected, "the decoder gives the known answer");
     if (whole.accepted) {
         require(is_canonical(token.text, whole.plaintext),
-                "an accepted token is the one text its contents encode to");
+                "an accepted token is its contents' one text, with at most whitespace after it");
     }
     return 0;
 }

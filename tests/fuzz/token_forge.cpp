@@ -135,8 +135,9 @@ ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key) {
         case TokenShape::sealed_edited: {
             const std::string original = sealed_text(key, payload);
             std::string text = edited(original, plan);
-            // Every text has one meaning, so any change must be refused.
-            auto expected = text == original ? accepted(payload) : rejected();
+            // Every text has one meaning, so any change but trailing whitespace is refused.
+            auto expected =
+                without_trailing_whitespace(text) == original ? accepted(payload) : rejected();
             return {std::move(text), std::move(expected)};
         }
         case TokenShape::signed_blocks: {
@@ -154,6 +155,11 @@ ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key) {
         }
     }
     std::abort();
+}
+
+std::string_view without_trailing_whitespace(std::string_view token_text) {
+    const std::size_t end = token_text.find_last_not_of(" \t\n\r\v\f");
+    return token_text.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
 std::optional<TokenHeader> read_header(std::string_view token_text) {

@@ -28,6 +28,9 @@ struct ForgedToken {
 
 ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key);
 
+// Whitespace after a token (the newline an editor adds) is no part of it: decoders accept it.
+std::string_view without_trailing_whitespace(std::string_view token_text);
+
 struct TokenHeader {
     std::uint64_t timestamp = 0;
     FernetIv iv{};
