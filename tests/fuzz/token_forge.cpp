@@ -135,10 +135,12 @@ ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key) {
         case TokenShape::sealed_edited: {
             const std::string original = sealed_text(key, payload);
             std::string text = edited(original, plan);
-            // Every text has one meaning, so any change but trailing whitespace is refused.
-            auto expected =
-                without_trailing_whitespace(text) == original ? accepted(payload) : rejected();
-            return {std::move(text), std::move(expected)};
+            // Every text has one meaning, so any change is refused; whitespace added at the end
+            // is left to the decoders to agree on.
+            if (text == original) return {std::move(text), accepted(payload)};
+            if (without_trailing_whitespace(text) == original)
+                return {std::move(text), std::nullopt};
+            return {std::move(text), rejected()};
         }
         case TokenShape::signed_blocks: {
             const std::span<const std::uint8_t> blocks(

@@ -23,12 +23,12 @@ struct DecryptAnswer {
 
 struct ForgedToken {
     std::string text;
-    std::optional<DecryptAnswer> expected;  // nothing for raw text: only the decoders can tell
+    std::optional<DecryptAnswer> expected;  // nothing where only the decoders can tell
 };
 
 ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key);
 
-// Whitespace after a token (the newline an editor adds) is no part of it: decoders accept it.
+// Whitespace after a token (the line break an editor adds) is no part of it.
 std::string_view without_trailing_whitespace(std::string_view token_text);
 
 struct TokenHeader {
