@@ -89,6 +89,18 @@ void write_token_seeds(const SeedFolder& seeds, const std::vector<std::string>& 
                         write_plan(plan));
         }
     }
+    // Around the encoder's 48 KiB plaintext steps and the decoder's 64 KiB text steps.
+    for (const std::uint16_t steps : {188, 192, 256}) {
+        for (const std::uint8_t extra : {0, 1, 255}) {
+            const TokenPlan plan{.shape = TokenShape::sealed_long,
+                                 .edit_value = extra,
+                                 .edit_position = steps,
+                                 .piece_lengths = kCuts[2],
+                                 .payload = counting_bytes(7, 0)};
+            seeds.write("long-" + std::to_string(steps) + "-" + std::to_string(extra),
+                        write_plan(plan));
+        }
+    }
     for (std::uint8_t edit = 0; edit < kTextEditCount; ++edit) {
         const TokenPlan plan{.shape = TokenShape::sealed_edited,
                              .edit = static_cast<TextEdit>(edit),

@@ -95,6 +95,19 @@ std::string sealed_text(const FernetKey& key, std::span<const std::uint8_t> plai
     return std::move(token).value();
 }
 
+// For sealed_long: the edit position counts 256-byte steps, the edit value single bytes.
+constexpr std::size_t kLongLengthUnit = 256;
+constexpr std::size_t kLongLengthSteps = 1024;
+
+Bytes repeated_out(const TokenPlan& plan) {
+    const std::size_t length =
+        plan.edit_position % kLongLengthSteps * kLongLengthUnit + plan.edit_value;
+    const Bytes pattern = plan.payload.empty() ? Bytes{0} : plan.payload;
+    Bytes plaintext(length);
+    for (std::size_t i = 0; i < length; ++i) plaintext[i] = pattern[i % pattern.size()];
+    return plaintext;
+}
+
 std::string edited(std::string text, const TokenPlan& plan) {
     const std::size_t at = text.empty() ? 0 : plan.edit_position % text.size();
     switch (plan.edit) {
@@ -154,6 +167,11 @@ ForgedToken forge_token(const TokenPlan& plan, const FernetKey& key) {
                                 ? unpadded(aes_cbc_unpadded(CipherDirection::decrypt, key, payload))
                                 : rejected();
             return {signed_text(key, payload), std::move(expected)};
+        }
+        case TokenShape::sealed_long: {
+            Bytes plaintext = repeated_out(plan);
+            std::string text = sealed_text(key, plaintext);
+            return {std::move(text), accepted(std::move(plaintext))};
         }
     }
     std::abort();

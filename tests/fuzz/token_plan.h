@@ -22,8 +22,10 @@ enum class TokenShape : std::uint8_t {
                     // passes and the payload's own last bytes are the padding under test
     signed_body,    // the payload as ciphertext of any length, signed: the MAC passes, the
                     // length and padding checks decide
+    sealed_long,    // a real token for the payload repeated out to a length the edit position
+                    // and value give, up to 256 KiB: past the codec's internal steps
 };
-inline constexpr std::uint8_t kTokenShapeCount = 5;
+inline constexpr std::uint8_t kTokenShapeCount = 6;
 
 enum class TextEdit : std::uint8_t {
     flip,          // XOR one character with the edit value
