@@ -2,18 +2,28 @@
 
 #include <stdlib.h>
 
+#include <optional>
+
 #include "fuzz_check.h"
 
 namespace cloakwing::fuzz {
 
-fs::path make_private_folder() {
-    const fs::path in_memory = "/dev/shm";
-    std::error_code error;
-    const fs::path root =
-        fs::is_directory(in_memory, error) ? in_memory : fs::temp_directory_path();
+namespace {
+
+std::optional<fs::path> made_in(const fs::path& root) {
     std::string pattern = (root / "cloakwing-fuzz-XXXXXX").string();
-    require(mkdtemp(pattern.data()) != nullptr, "a private folder can be made");
+    if (mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     return pattern;
+}
+
+}  // namespace
+
+fs::path make_private_folder() {
+    // A machine may have /dev/shm but not let us write there.
+    if (auto in_memory = made_in("/dev/shm")) return *in_memory;
+    auto on_disk = made_in(fs::temp_directory_path());
+    require(on_disk.has_value(), "a private folder can be made");
+    return *on_disk;
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
