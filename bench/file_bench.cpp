@@ -42,13 +42,14 @@ void BM_DecryptFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto decrypted = cloakwing::try_decrypt_file(encrypted.value(), kPassword);
+        auto decrypted = cloakwing::try_decrypt_into_folder(encrypted.value(), kPassword,
+                                                            scratch.path());
         if (!decrypted) {
             state.SkipWithError(decrypted.failure().text.c_str());
             break;
         }
         state.PauseTiming();
-        fs::remove(decrypted.value());
+        fs::remove(decrypted.value().path);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -70,9 +70,9 @@ int run(const fs::path& input, const std::string& password, const fs::path& fold
 
     std::optional<fs::path> decrypted;
     const double decrypt_seconds = seconds_for([&] {
-        auto result = cloakwing::try_decrypt_file(*encrypted, password);
+        auto result = cloakwing::try_decrypt_into_folder(*encrypted, password, folder);
         if (result)
-            decrypted = std::move(result).value();
+            decrypted = std::move(result).value().path;
         else
             std::fprintf(stderr, "decryption failed: %s\n", result.failure().text.c_str());
     });

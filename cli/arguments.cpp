@@ -42,6 +42,8 @@ std::variant<Arguments, UsageError> parse_arguments(std::span<const std::string_
             return parsed;
         } else if (word == "--password-stdin") {
             parsed.password_from_stdin = true;
+        } else if (word == "-0" || word == "--null") {
+            parsed.path_ending = PathEnding::nul;
         } else if (word == kOutputDir || word.starts_with(std::string(kOutputDir) + "=")) {
             std::string_view value;
             if (word == kOutputDir) {
@@ -64,8 +66,8 @@ std::variant<Arguments, UsageError> parse_arguments(std::span<const std::string_
 
 std::string_view usage_text() {
     return "Usage:\n"
-           "  cloakwing-cli encrypt [--output-dir DIR] [--password-stdin] FILE...\n"
-           "  cloakwing-cli decrypt [--output-dir DIR] [--password-stdin] FILE...\n"
+           "  cloakwing-cli encrypt [--output-dir DIR] [--password-stdin] [-0] FILE...\n"
+           "  cloakwing-cli decrypt [--output-dir DIR] [--password-stdin] [-0] FILE...\n"
            "  cloakwing-cli --help | --version\n"
            "\n"
            "Protects files with a password. Encrypting turns each FILE into FILE.enc in the\n"
@@ -78,14 +80,18 @@ std::string_view usage_text() {
            "                     (default: ./EncryptedFiles or ./DecryptedFiles)\n"
            "  --password-stdin   read the password from the first line of standard input\n"
            "                     instead of asking on the terminal\n"
+           "  -0, --null         end each path printed with a NUL byte instead of a line\n"
+           "                     break, and print it exactly as it is\n"
            "  -h, --help         show this help\n"
            "  --version          show the version\n"
            "\n"
            "Encryption needs exactly 8 characters with at least one uppercase letter and one\n"
            "punctuation character; decryption needs at least 4 characters.\n"
            "\n"
-           "Each file written is printed on standard output, one path per line; problems go\n"
-           "to standard error.\n"
+           "Each file written is printed on standard output, one path per line, with control\n"
+           "characters escaped (\\n, \\x1b, and \\\\ for a backslash); problems go to\n"
+           "standard error, one line each, naming the file. Results go only to the output\n"
+           "folder: a file that cannot be written there fails.\n"
            "Exit status: 0 all files done, 1 some file failed, 2 usage error or refused\n"
            "password.\n";
 }

@@ -13,10 +13,15 @@ namespace cloakwing::cli {
 
 enum class Command { encrypt, decrypt, help, version };
 
+// How the paths written are separated on standard output: a line each, with control
+// characters escaped, or exactly as they are, each ended by a NUL byte (-0, --null).
+enum class PathEnding { line, nul };
+
 struct Arguments {
     Command command = Command::help;
     std::optional<std::string> output_dir;  // as typed; the default depends on the command
     bool password_from_stdin = false;
+    PathEnding path_ending = PathEnding::line;
     std::vector<std::string> files;
 };
 

@@ -1,27 +1,21 @@
 #include "file_commands.h"
 
 #include <cstdio>
-#include <system_error>
+#include <new>
 
 #include "console.h"
-#include "file_io.h"
-#include "file_operations.h"
+#include "file_names.h"
+#include "file_step.h"
 #include "interruption.h"
+#include "messages.h"
 #include "output_folder.h"
+#include "printable.h"
 #include "progress_line.h"
 
 namespace cloakwing::cli {
 namespace {
 
-void print_failure(std::string_view prefix, std::string_view reason) {
-    print_line(stderr, std::string(prefix) + " " + std::string(reason));
-}
-
-std::string reason_of(const Failure& failure) {
-    // The core gives this kind no text: it cannot tell a wrong password from damage.
-    if (failure.kind == Failure::Kind::invalid_token) return "wrong password or corrupted file";
-    return failure.text;
-}
+namespace fs = std::filesystem;
 
 // Draws the progress line, if there is one, and stops the work once Ctrl-C was pressed.
 ProgressFn progress_for(ProgressLine* line) {
@@ -31,67 +25,70 @@ ProgressFn progress_for(ProgressLine* line) {
     };
 }
 
-bool encrypt_one(const std::string& file, std::string_view password_utf8, const fs::path& folder) {
-    const fs::path path(file);
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    // Checked here, not left to the core: opening a FIFO or a terminal would block.
-    if (status.type() == fs::file_type::not_found) {
-        print_failure(kEncryptionErrorPrefix, "no such file: " + file);
-        return false;
+// Runs one file's step. Whatever it throws (memory running out, most likely) ends as this
+// file's failure: the temporary file has been removed by then, and the next file goes on.
+template <class Step>
+FileOutcome guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return FileOutcome(Failure::internal("out of memory"));
+    } catch (...) {
+        return FileOutcome(Failure::internal("unexpected failure"));
     }
-    if (error) {
-        print_failure(kEncryptionErrorPrefix, "cannot open " + file + ": " + error.message());
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        print_failure(kEncryptionErrorPrefix, "not a regular file: " + file);
-        return false;
-    }
-    auto progress = progress_on_stderr(name_of(path));
-    auto encrypted = try_encrypt_file(path, password_utf8, folder, progress_for(progress.get()));
-    progress.reset();
-    if (!encrypted) {
-        print_failure(kEncryptionErrorPrefix, reason_of(encrypted.failure()));
-        return false;
-    }
-    print_line(stdout, utf8_of(full_path(encrypted.value())));
-    return true;
 }
 
-bool is_encrypted_file(const fs::path& path) {
-    std::error_code error;
-    return is_encrypted_file_name(name_of(path)) && fs::is_regular_file(path, error);
+void print_written(const fs::path& written, PathEnding ending) {
+    const std::string path = utf8_of(full_path(written));
+    if (ending == PathEnding::line) {
+        print_line(stdout, printable(path));
+        return;
+    }
+    std::fwrite(path.data(), 1, path.size(), stdout);
+    std::fputc('\0', stdout);
+    std::fflush(stdout);
 }
 
-bool decrypt_one(const std::string& file, std::string_view password_utf8, const fs::path& folder) {
-    const fs::path path(file);
-    if (!is_encrypted_file(path)) {
-        print_line(stderr, "Not an encrypted file: " + file);
-        return false;
+// Shows what became of `file`; true when it was written.
+bool report(const FileOutcome& outcome, const std::string& file, std::string_view prefix,
+            PathEnding ending) {
+    using Kind = FileOutcome::Kind;
+    const std::string shown = printable(file);
+    switch (outcome.kind) {
+        case Kind::written:
+        case Kind::written_beside:  // the command line never asks for that
+            print_written(outcome.written, ending);
+            return true;
+        case Kind::not_encrypted_name:
+            print_line(stderr, std::string(kNotEncryptedFileText) + shown);
+            return false;
+        case Kind::wrong_password_or_damaged:
+            print_line(stderr, std::string(prefix) + " " + shown + ": " +
+                                   std::string(kWrongPasswordOrDamageText));
+            return false;
+        case Kind::not_a_file:  // its text names the file already
+            print_line(stderr, std::string(prefix) + " " + printable(outcome.reason));
+            return false;
+        case Kind::failed:
+        case Kind::cancelled:
+            print_line(stderr,
+                       std::string(prefix) + " " + shown + ": " + printable(outcome.reason));
+            return false;
     }
-    auto progress = progress_on_stderr(name_of(path));
-    auto decrypted =
-        try_decrypt_into_folder(path, password_utf8, folder, progress_for(progress.get()));
-    progress.reset();
-    if (!decrypted) {
-        print_failure(kDecryptionErrorPrefix, reason_of(decrypted.failure()));
-        return false;
-    }
-    // The plain file is there all the same, beside the ".enc" file; say where.
-    if (const auto& move_failure = decrypted.value().move_failure) {
-        print_line(stderr, "Error moving decrypted file: " + reason_of(*move_failure));
-    }
-    print_line(stdout, utf8_of(full_path(decrypted.value().path)));
-    return true;
+    return false;
 }
 
-template <class One>
-Outcome for_each_file(std::span<const std::string> files, One one) {
+template <class Step>
+Outcome for_each_file(std::span<const std::string> files, std::string_view prefix,
+                      PathEnding ending, Step step) {
     bool all_done = true;
     for (const std::string& file : files) {
         if (caught_interruption() != 0) return Outcome::interrupted;
-        all_done = one(file) && all_done;
+        auto progress = progress_on_stderr(printable(name_of(fs::path(file))));
+        const ProgressFn on_progress = progress_for(progress.get());
+        const FileOutcome outcome = guarded([&] { return step(fs::path(file), on_progress); });
+        progress.reset();
+        all_done = report(outcome, file, prefix, ending) && all_done;
     }
     if (caught_interruption() != 0) return Outcome::interrupted;
     return all_done ? Outcome::all_done : Outcome::some_failed;
@@ -100,15 +97,27 @@ Outcome for_each_file(std::span<const std::string> files, One one) {
 }  // namespace
 
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const fs::path& folder) {
-    return for_each_file(
-        files, [&](const std::string& file) { return encrypt_one(file, password_utf8, folder); });
+                      const fs::path& folder, PathEnding ending) {
+    return for_each_file(files, kEncryptionErrorPrefix, ending,
+                         [&](const fs::path& file, const ProgressFn& progress) {
+                             return encrypt_one_file(file, password_utf8, folder, progress);
+                         });
 }
 
 Outcome decrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const fs::path& folder) {
-    return for_each_file(
-        files, [&](const std::string& file) { return decrypt_one(file, password_utf8, folder); });
+                      const fs::path& folder, PathEnding ending) {
+    // A plain file lands only where it was asked to go: beside the ".enc" may be a shared
+    // or synced folder.
+    return for_each_file(files, kDecryptionErrorPrefix, ending,
+                         [&](const fs::path& file, const ProgressFn& progress) {
+                             FileOutcome outcome = decrypt_one_file(
+                                 file, password_utf8, folder, WhenFolderRefuses::fail, progress);
+                             // What is no file at all is no encrypted file either.
+                             if (outcome.kind == FileOutcome::Kind::not_a_file) {
+                                 outcome.kind = FileOutcome::Kind::not_encrypted_name;
+                             }
+                             return outcome;
+                         });
 }
 
 }  // namespace cloakwing::cli

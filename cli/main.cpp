@@ -12,9 +12,11 @@
 #include "console.h"
 #include "file_commands.h"
 #include "interruption.h"
+#include "messages.h"
 #include "output_folder.h"
 #include "password_prompt.h"
 #include "password_rules.h"
+#include "process_safety.h"
 #include "secret_bytes.h"
 
 namespace {
@@ -42,8 +44,7 @@ std::variant<SecretBytes, int> obtain_password(const Arguments& args) {
                        : meets_decryption_minimum(as_text(password))) {
             return true;
         }
-        print_error(encrypting ? "Password must be 8 chars, with 1 uppercase and 1 special."
-                               : "Please enter a password.");
+        print_error(encrypting ? kWeakPasswordText : kMissingPasswordText);
         return false;
     };
 
@@ -86,17 +87,18 @@ int run(const Arguments& args) {
     const std::string_view password_utf8 = as_text(std::get<SecretBytes>(password));
 
     const bool encrypting = args.command == Command::encrypt;
-    const std::string folder_name =
-        args.output_dir.value_or(encrypting ? "EncryptedFiles" : "DecryptedFiles");
+    const std::string folder_name = args.output_dir.value_or(
+        std::string(encrypting ? kEncryptionFolderName : kDecryptionFolderName));
     catch_interruptions();
     auto folder = OutputFolder::prepare(folder_name);
     if (!folder) {
         print_error("Cannot create output folder " + folder_name + ": " + folder.failure().text);
         return kSomeFailed;
     }
+    const std::filesystem::path& where = folder.value().path();
     const Outcome outcome = encrypting
-                                ? encrypt_files(args.files, password_utf8, folder.value().path())
-                                : decrypt_files(args.files, password_utf8, folder.value().path());
+                                ? encrypt_files(args.files, password_utf8, where, args.path_ending)
+                                : decrypt_files(args.files, password_utf8, where, args.path_ending);
     folder.value().remove_if_unused();
     return outcome == Outcome::all_done ? kAllDone : kSomeFailed;
 }
@@ -104,6 +106,7 @@ int run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    protect_process();
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     auto parsed = parse_arguments(words);
     if (const auto* error = std::get_if<UsageError>(&parsed)) return usage_error(error->message);

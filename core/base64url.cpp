@@ -1,66 +1,70 @@
 #include "base64url.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+
+#include "base64url_kernels.h"
+#include "cpu_features.h"
 
 namespace cloakwing::base64url {
 namespace {
 
-// The 6-bit value of each URL-safe Base64 character, -1 for anything else. A table, not
-// range tests: on random text those branches mispredict and dominated decryption time.
-constexpr std::array<std::int8_t, 256> kSextets = [] {
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    for (int i = 0; i < 26; ++i) {
-        table['A' + i] = static_cast<std::int8_t>(i);
-        table['a' + i] = static_cast<std::int8_t>(26 + i);
+constexpr std::size_t kGroupChars = 4;
+constexpr std::size_t kGroupBytes = 3;
+constexpr char kPad = '=';
+
+// Bytes that the padding of the final group stands for; nothing when the padding is
+// malformed or the last data character carries stray bits.
+std::optional<std::size_t> padding_of(std::string_view group) {
+    using kernels::sextet;
+    constexpr int kStrayBitsOfOneByte = 0x0f;
+    constexpr int kStrayBitsOfTwoBytes = 0x03;
+    if (group[3] != kPad) return 0;
+    if (group[2] == kPad) {
+        if ((sextet(group[1]) & kStrayBitsOfOneByte) != 0) return std::nullopt;
+        return 2;
     }
-    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::int8_t>(52 + i);
-    table['-'] = 62;
-    table['_'] = 63;
-    return table;
-}();
-
-int sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
-
-// Every character to itself but the two that differ; a table, for the same reason.
-constexpr std::array<char, 256> kToStandard = [] {
-    std::array<char, 256> table{};
-    for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<char>(i);
-    table['-'] = '+';
-    table['_'] = '/';
-    return table;
-}();
-
-char to_standard_alphabet(char c) { return kToStandard[static_cast<unsigned char>(c)]; }
-char to_url_alphabet(char c) { return c == '+' ? '-' : c == '/' ? '_' : c; }
-
-// Padding bytes at the end of the final group; -1 when the padding is malformed or carries
-// stray bits in the last data character.
-int padding_of(std::string_view group) {
-    if (group[3] != '=') return 0;
-    if (group[2] == '=') return (sextet(group[1]) & 0x0f) == 0 ? 2 : -1;
-    return (sextet(group[2]) & 0x03) == 0 ? 1 : -1;
+    if ((sextet(group[2]) & kStrayBitsOfTwoBytes) != 0) return std::nullopt;
+    return 1;
 }
 
 }  // namespace
 
+Kernel fastest_kernel() {
+    static const Kernel fastest = cpu::has_avx2() ? Kernel::avx2 : Kernel::scalar;
+    return fastest;
+}
+
+std::size_t encode_to(std::span<const std::uint8_t> bytes, char* dest, Kernel kernel) {
+    const std::size_t whole = bytes.size() / kGroupBytes * kGroupBytes;
+    if (kernel == Kernel::avx2) {
+        kernels::encode_groups_avx2(bytes.data(), whole, dest);
+    } else {
+        kernels::encode_groups_scalar(bytes.data(), whole, dest);
+    }
+    const std::size_t rest = bytes.size() - whole;
+    if (rest == 0) return whole / kGroupBytes * kGroupChars;
+
+    // The last one or two bytes, padded to a group; their text comes from the same kernel.
+    std::array<std::uint8_t, kGroupBytes> last{};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), last.begin());
+    char* group = dest + whole / kGroupBytes * kGroupChars;
+    kernels::encode_groups_scalar(last.data(), last.size(), group);
+    for (std::size_t i = rest + 1; i < kGroupChars; ++i) group[i] = kPad;
+    OPENSSL_cleanse(last.data(), last.size());  // may be the end of a key
+    return encoded_length(bytes.size());
+}
+
 std::size_t encode_to(std::span<const std::uint8_t> bytes, char* dest) {
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(dest), bytes.data(),
-                                        static_cast<int>(bytes.size()));
-    std::transform(dest, dest + written, dest, to_url_alphabet);
-    return static_cast<std::size_t>(written);
+    return encode_to(bytes, dest, fastest_kernel());
 }
 
 void encode_append(std::span<const std::uint8_t> bytes, std::string& out) {
-    if (bytes.empty()) return;
     const std::size_t start = out.size();
-    out.resize(start + encoded_length(bytes.size()) + 1);
-    out.resize(start + encode_to(bytes, out.data() + start));
+    out.resize(start + encoded_length(bytes.size()));
+    encode_to(bytes, out.data() + start);
 }
 
 std::string encode(std::span<const std::uint8_t> bytes) {
@@ -69,49 +73,57 @@ std::string encode(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-bool decode_append(std::string_view text, bool is_final, std::vector<std::uint8_t>& out) {
-    if (text.size() % 4 != 0) return false;
-    if (text.empty()) return true;
+std::optional<std::size_t> decode_to(std::string_view text, Padding padding, std::uint8_t* dest,
+                                     Kernel kernel) {
+    if (text.size() % kGroupChars != 0) return std::nullopt;
+    if (text.empty()) return 0;
 
-    const std::string_view last_group = text.substr(text.size() - 4);
-    const int padding = is_final ? padding_of(last_group) : 0;
-    if (padding < 0) return false;
-    const std::size_t data_chars = text.size() - static_cast<std::size_t>(padding);
-    int all = 0;  // any -1 sets the sign bit
-    for (std::size_t i = 0; i < data_chars; ++i) all |= sextet(text[i]);
-    if (all < 0) return false;
+    const std::string_view last_group = text.substr(text.size() - kGroupChars);
+    const auto padded =
+        padding == Padding::allowed_at_end ? padding_of(last_group) : std::optional<std::size_t>(0);
+    if (!padded) return std::nullopt;
+    // A padded group goes through the kernel with "A" in place of each "=": that adds only
+    // zero bits, which the padding check has already asked for.
+    const std::size_t bulk_chars = *padded == 0 ? text.size() : text.size() - kGroupChars;
+    const std::string_view bulk = text.substr(0, bulk_chars);
+    const bool bulk_ok = kernel == Kernel::avx2
+                             ? kernels::decode_groups_avx2(bulk.data(), bulk.size(), dest)
+                             : kernels::decode_groups_scalar(bulk.data(), bulk.size(), dest);
+    if (!bulk_ok) return std::nullopt;
+    std::size_t written = decoded_capacity(bulk_chars);
+    if (*padded != 0) {
+        std::array<char, kGroupChars> group{};
+        std::copy(last_group.begin(), last_group.end(), group.begin());
+        for (std::size_t i = kGroupChars - *padded; i < kGroupChars; ++i) group[i] = 'A';
+        std::array<std::uint8_t, kGroupBytes> bytes{};
+        const bool group_ok =
+            kernels::decode_groups_scalar(group.data(), group.size(), bytes.data());
+        const std::size_t kept = kGroupBytes - *padded;
+        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept), dest + written);
+        written += kept;
+        // May be the end of a key.
+        OPENSSL_cleanse(group.data(), group.size());
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+        if (!group_ok) return std::nullopt;
+    }
+    return written;
+}
 
-    // Translated to the standard alphabet a block at a time, on the stack: no copy of the
-    // whole text, and what may be a key is wiped from one small buffer afterwards.
-    std::array<char, 4096> standard;
+std::optional<std::size_t> decode_to(std::string_view text, Padding padding, std::uint8_t* dest) {
+    return decode_to(text, padding, dest, fastest_kernel());
+}
+
+bool decode_append(std::string_view text, Padding padding, std::vector<std::uint8_t>& out) {
     const std::size_t start = out.size();
-    out.resize(start + text.size() / 4 * 3);
-    std::size_t decoded_total = 0;
-    bool ok = true;
-    for (std::size_t at = 0; ok && at < text.size(); at += standard.size()) {
-        const std::size_t n = std::min(standard.size(), text.size() - at);
-        std::transform(text.begin() + static_cast<std::ptrdiff_t>(at),
-                       text.begin() + static_cast<std::ptrdiff_t>(at + n), standard.begin(),
-                       to_standard_alphabet);
-        const int decoded = EVP_DecodeBlock(out.data() + start + decoded_total,
-                                            reinterpret_cast<const unsigned char*>(standard.data()),
-                                            static_cast<int>(n));
-        ok = decoded >= 0;
-        decoded_total += ok ? static_cast<std::size_t>(decoded) : 0;
-    }
-    OPENSSL_cleanse(standard.data(), std::min(standard.size(), text.size()));
-    if (!ok) {
-        out.resize(start);
-        return false;
-    }
-    // EVP_DecodeBlock counts padding as zero bytes; they are not part of the data.
-    out.resize(start + decoded_total - static_cast<std::size_t>(padding));
-    return true;
+    out.resize(start + decoded_capacity(text.size()));
+    const auto written = decode_to(text, padding, out.data() + start);
+    out.resize(start + written.value_or(0));
+    return written.has_value();
 }
 
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
     std::vector<std::uint8_t> out;
-    if (!decode_append(text, true, out)) return std::nullopt;
+    if (!decode_append(text, Padding::allowed_at_end, out)) return std::nullopt;
     return out;
 }
 

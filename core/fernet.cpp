@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "random.h"
-
 namespace cloakwing {
 
 std::optional<Fernet> Fernet::from_key(std::string_view key_text) {
@@ -23,11 +21,9 @@ std::uint64_t current_unix_time() {
 }
 
 Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext) const {
-    auto random = random_bytes(kFernetIvLength);
-    if (!random) return random.failure();
-    FernetIv iv{};
-    std::copy(random.value().begin(), random.value().end(), iv.begin());
-    return encrypt(plaintext, iv, current_unix_time());
+    auto iv = random_iv();
+    if (!iv) return iv.failure();
+    return encrypt(plaintext, iv.value(), current_unix_time());
 }
 
 Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext, const FernetIv& iv,
@@ -45,6 +41,8 @@ Result<std::vector<std::uint8_t>> Fernet::decrypt(std::string_view token) const 
     auto decoder = FernetDecoder::start(key_);
     if (!decoder) return decoder.failure();
     std::vector<std::uint8_t> plaintext;
+    // Room for all of it at once: a vector that grows leaves copies behind that nobody wipes.
+    plaintext.reserve(base64url::decoded_capacity(token.size()));
     auto status = decoder.value().update(token, plaintext);
     if (status) status = decoder.value().finish(plaintext);
     if (!status) {

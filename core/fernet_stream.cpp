@@ -6,8 +6,9 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <cstring>
 
-#include "base64url.h"
+#include "random.h"
 
 namespace cloakwing {
 namespace detail {
@@ -28,8 +29,16 @@ void CryptoStateDeleter::operator()(CryptoState* state) const {
 
 namespace {
 
-// OpenSSL takes int lengths; larger inputs go through in slices of this size.
-constexpr std::size_t kSlice = std::size_t{1} << 26;
+// Work goes through in steps this large so that each step's bytes stay in the cache from the
+// cipher through the MAC to the Base64 kernel. Plaintext steps are whole AES blocks and whole
+// Base64 groups; text steps are whole groups.
+constexpr std::size_t kPlaintextStep = 48 * 1024;
+constexpr std::size_t kTextStep = 64 * 1024;
+static_assert(kPlaintextStep % kAesBlockLength == 0 && kPlaintextStep % 3 == 0);
+static_assert(kTextStep % 4 == 0);
+
+// Raw bytes that can wait in the encoder: fewer than a Base64 group.
+constexpr std::size_t kMaxPending = 2;
 
 Result<detail::CryptoStatePtr> make_state(const FernetKey& key) {
     detail::CryptoStatePtr state(new detail::CryptoState);
@@ -51,9 +60,26 @@ Result<detail::CryptoStatePtr> make_state(const FernetKey& key) {
 
 Status crypto_failure() { return Failure::internal("the crypto library failed"); }
 
+bool is_ascii_whitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 }  // namespace
 
+Result<FernetIv> random_iv() {
+    auto random = random_bytes(kFernetIvLength);
+    if (!random) return random.failure();
+    FernetIv iv{};
+    std::copy(random.value().begin(), random.value().end(), iv.begin());
+    return iv;
+}
+
 // ---- encoding --------------------------------------------------------------------------
+
+// Room for the pending bytes and the HMAC; update grows it to what its steps need, so a small
+// token never pays for a large buffer.
+FernetEncoder::FernetEncoder(detail::CryptoStatePtr state)
+    : state_(std::move(state)), staging_(kMaxPending + kFernetHmacLength) {}
 
 Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv& iv,
                                            std::uint64_t timestamp) {
@@ -67,32 +93,32 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
 
     std::array<std::uint8_t, kFernetHeaderLength> header{};
     header[0] = kFernetVersion;
-    for (int i = 0; i < 8; ++i)
-        header[1 + i] = static_cast<std::uint8_t>(timestamp >> (56 - 8 * i));
-    std::copy(iv.begin(), iv.end(), header.begin() + 9);
+    for (std::size_t i = 0; i < kFernetTimestampLength; ++i) {
+        header[1 + i] =
+            static_cast<std::uint8_t>(timestamp >> (8 * (kFernetTimestampLength - 1 - i)));
+    }
+    std::copy(iv.begin(), iv.end(), header.begin() + kFernetIvOffset);
     // The header's text goes out with the first call to update or finish.
-    if (auto status = encoder.emit(header, true, encoder.header_text_); !status) {
+    if (auto status = encoder.emit(header, MacCoverage::covered, encoder.header_text_); !status) {
         return status.failure();
     }
     return encoder;
 }
 
-Status FernetEncoder::emit(std::span<const std::uint8_t> raw, bool signed_part,
+Status FernetEncoder::emit(std::span<const std::uint8_t> raw, MacCoverage coverage,
                            std::string& token_out) {
-    if (signed_part && !raw.empty() && EVP_MAC_update(state_->mac, raw.data(), raw.size()) != 1) {
+    if (coverage == MacCoverage::covered && !raw.empty() &&
+        EVP_MAC_update(state_->mac, raw.data(), raw.size()) != 1) {
         return crypto_failure();
     }
-    if (!carry_.empty()) {
-        const std::size_t take = std::min(3 - carry_.size(), raw.size());
-        carry_.insert(carry_.end(), raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(take));
-        raw = raw.subspan(take);
-        if (carry_.size() < 3) return success();
-        base64url::encode_append(carry_, token_out);
-        carry_.clear();
-    }
-    const std::size_t whole = raw.size() / 3 * 3;
-    base64url::encode_append(raw.first(whole), token_out);
-    carry_.assign(raw.begin() + static_cast<std::ptrdiff_t>(whole), raw.end());
+    std::uint8_t* const staged = staging_.data() + pending_;
+    // The cipher writes in place; the header and the HMAC come from elsewhere.
+    if (raw.data() != staged) std::memcpy(staged, raw.data(), raw.size());
+    const std::size_t total = pending_ + raw.size();
+    const std::size_t whole = total / 3 * 3;
+    base64url::encode_append({staging_.data(), whole}, token_out);
+    pending_ = total - whole;
+    std::memmove(staging_.data(), staging_.data() + whole, pending_);
     return success();
 }
 
@@ -100,18 +126,21 @@ Status FernetEncoder::update(std::span<const std::uint8_t> plaintext, std::strin
     token_out += header_text_;
     header_text_.clear();
     while (!plaintext.empty()) {
-        const auto slice = plaintext.first(std::min(plaintext.size(), kSlice));
-        block_.resize(slice.size() + 16);
+        const auto step = plaintext.first(std::min(plaintext.size(), kPlaintextStep));
+        const std::size_t room = kMaxPending + step.size() + kAesBlockLength;
+        if (staging_.size() < room) staging_.resize(room);
+        std::uint8_t* const cipher_out = staging_.data() + pending_;
         int written = 0;
-        if (EVP_EncryptUpdate(state_->cipher, block_.data(), &written, slice.data(),
-                              static_cast<int>(slice.size())) != 1) {
+        if (EVP_EncryptUpdate(state_->cipher, cipher_out, &written, step.data(),
+                              static_cast<int>(step.size())) != 1) {
             return crypto_failure();
         }
-        if (auto status = emit({block_.data(), static_cast<std::size_t>(written)}, true, token_out);
+        if (auto status = emit({cipher_out, static_cast<std::size_t>(written)},
+                               MacCoverage::covered, token_out);
             !status) {
             return status;
         }
-        plaintext = plaintext.subspan(slice.size());
+        plaintext = plaintext.subspan(step.size());
     }
     return success();
 }
@@ -119,10 +148,11 @@ Status FernetEncoder::update(std::span<const std::uint8_t> plaintext, std::strin
 Status FernetEncoder::finish(std::string& token_out) {
     token_out += header_text_;
     header_text_.clear();
-    block_.resize(16);
+    std::uint8_t* const cipher_out = staging_.data() + pending_;
     int written = 0;
-    if (EVP_EncryptFinal_ex(state_->cipher, block_.data(), &written) != 1) return crypto_failure();
-    if (auto status = emit({block_.data(), static_cast<std::size_t>(written)}, true, token_out);
+    if (EVP_EncryptFinal_ex(state_->cipher, cipher_out, &written) != 1) return crypto_failure();
+    if (auto status =
+            emit({cipher_out, static_cast<std::size_t>(written)}, MacCoverage::covered, token_out);
         !status) {
         return status;
     }
@@ -132,13 +162,15 @@ Status FernetEncoder::finish(std::string& token_out) {
         hmac_length != hmac.size()) {
         return crypto_failure();
     }
-    if (auto status = emit(hmac, false, token_out); !status) return status;
-    base64url::encode_append(carry_, token_out);  // the last, padded group
-    carry_.clear();
+    if (auto status = emit(hmac, MacCoverage::not_covered, token_out); !status) return status;
+    base64url::encode_append({staging_.data(), pending_}, token_out);  // the last, padded group
+    pending_ = 0;
     return success();
 }
 
 // ---- decoding --------------------------------------------------------------------------
+
+FernetDecoder::FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
 
 Result<FernetDecoder> FernetDecoder::start(const FernetKey& key) {
     auto state = make_state(key);
@@ -156,64 +188,118 @@ Status FernetDecoder::fail() {
 Status FernetDecoder::update(std::string_view token_text,
                              std::vector<std::uint8_t>& plaintext_out) {
     if (failed_) return Failure::invalid_token();
-    text_carry_.append(token_text);
-    // The last whole group may carry padding, so it waits until we know it is the last.
-    std::size_t keep = text_carry_.size() % 4;
-    if (keep == 0) keep = std::min<std::size_t>(4, text_carry_.size());
-    const std::size_t ready = text_carry_.size() - keep;
-    if (ready == 0) return success();
-    auto status = consume(std::string_view(text_carry_).substr(0, ready), false, plaintext_out);
-    text_carry_.erase(0, ready);
-    return status;
+    if (text_ended_) {
+        return std::all_of(token_text.begin(), token_text.end(), is_ascii_whitespace) ? success()
+                                                                                      : fail();
+    }
+    // Whitespace at the end of this piece ends the token, unless more than whitespace follows,
+    // which the check above refuses on the next call.
+    std::size_t token_end = token_text.size();
+    while (token_end > 0 && is_ascii_whitespace(token_text[token_end - 1])) --token_end;
+    const bool ends_here = token_end < token_text.size();
+    std::string_view text = token_text.substr(0, token_end);
+
+    if (partial_length_ > 0) {
+        const std::size_t take = std::min(kGroupChars - partial_length_, text.size());
+        std::copy_n(text.begin(), take, partial_group_.begin() + partial_length_);
+        partial_length_ += take;
+        text.remove_prefix(take);
+        if (partial_length_ < kGroupChars) return ends_here ? fail() : success();
+        partial_length_ = 0;
+        if (auto status = decode_groups({partial_group_.data(), kGroupChars}, plaintext_out);
+            !status) {
+            return status;
+        }
+    }
+    const std::size_t whole = text.size() / kGroupChars * kGroupChars;
+    if (whole > 0) {
+        if (text_ended_) return fail();  // text after a padded group
+        if (auto status = decode_groups(text.substr(0, whole), plaintext_out); !status) {
+            return status;
+        }
+    }
+    const std::string_view rest = text.substr(whole);
+    if (!rest.empty()) {
+        if (text_ended_ || ends_here) return fail();
+        std::copy(rest.begin(), rest.end(), partial_group_.begin());
+        partial_length_ = rest.size();
+    }
+    text_ended_ = text_ended_ || ends_here;
+    return success();
 }
 
-Status FernetDecoder::consume(std::string_view groups, bool is_final,
-                              std::vector<std::uint8_t>& plaintext_out) {
-    if (!base64url::decode_append(groups, is_final, raw_)) return fail();
+Status FernetDecoder::decode_groups(std::string_view groups,
+                                    std::vector<std::uint8_t>& plaintext_out) {
+    const bool padded = groups.back() == '=';
+    const std::string_view unpadded =
+        padded ? groups.substr(0, groups.size() - kGroupChars) : groups;
+    for (std::size_t at = 0; at < unpadded.size(); at += kTextStep) {
+        const std::string_view step = unpadded.substr(at, kTextStep);
+        const auto decoded =
+            base64url::decode_to(step, base64url::Padding::refused, room_for(step.size()));
+        if (!decoded) return fail();
+        if (auto status = absorb(held_ + *decoded, plaintext_out); !status) return status;
+    }
+    if (!padded) return success();
+    text_ended_ = true;
+    const auto decoded = base64url::decode_to(
+        groups.substr(unpadded.size()), base64url::Padding::allowed_at_end, room_for(kGroupChars));
+    if (!decoded) return fail();
+    return absorb(held_ + *decoded, plaintext_out);
+}
 
+std::uint8_t* FernetDecoder::room_for(std::size_t text_length) {
+    // Grows to one step's worth at most, and only as far as the token needs.
+    const std::size_t needed = held_ + base64url::decoded_capacity(text_length);
+    if (raw_.size() < needed) raw_.resize(needed);
+    return raw_.data() + held_;
+}
+
+Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plaintext_out) {
+    std::uint8_t* const raw = raw_.data();
+    std::size_t at = 0;
     if (!header_done_) {
-        if (!raw_.empty() && raw_[0] != kFernetVersion) return fail();
-        if (raw_.size() < kFernetHeaderLength) return success();
-        const std::uint8_t* iv = raw_.data() + 9;
-        if (EVP_MAC_update(state_->mac, raw_.data(), kFernetHeaderLength) != 1 ||
+        if (length > 0 && raw[0] != kFernetVersion) return fail();
+        if (length < kFernetHeaderLength) {
+            held_ = length;
+            return success();
+        }
+        if (EVP_MAC_update(state_->mac, raw, kFernetHeaderLength) != 1 ||
             EVP_DecryptInit_ex(state_->cipher, EVP_aes_128_cbc(), nullptr,
-                               state_->encryption_key.data(), iv) != 1) {
+                               state_->encryption_key.data(), raw + kFernetIvOffset) != 1) {
             return crypto_failure();
         }
         state_->encryption_key.clear();
         state_->encryption_key.shrink_to_fit();
-        raw_.erase(raw_.begin(), raw_.begin() + kFernetHeaderLength);
         header_done_ = true;
+        at = kFernetHeaderLength;
     }
 
     // The last 32 bytes seen so far may be the HMAC; everything before them is ciphertext.
-    if (raw_.size() <= kFernetHmacLength) return success();
-    std::span<const std::uint8_t> body(raw_.data(), raw_.size() - kFernetHmacLength);
-    ciphertext_length_ += body.size();
-    if (EVP_MAC_update(state_->mac, body.data(), body.size()) != 1) return crypto_failure();
-    while (!body.empty()) {
-        const auto slice = body.first(std::min(body.size(), kSlice));
+    if (length - at > kFernetHmacLength) {
+        const std::size_t body = length - at - kFernetHmacLength;
+        ciphertext_length_ += body;
+        if (EVP_MAC_update(state_->mac, raw + at, body) != 1) return crypto_failure();
         const std::size_t start = plaintext_out.size();
-        plaintext_out.resize(start + slice.size() + 16);
+        plaintext_out.resize(start + body + kAesBlockLength);
         int written = 0;
-        if (EVP_DecryptUpdate(state_->cipher, plaintext_out.data() + start, &written, slice.data(),
-                              static_cast<int>(slice.size())) != 1) {
+        if (EVP_DecryptUpdate(state_->cipher, plaintext_out.data() + start, &written, raw + at,
+                              static_cast<int>(body)) != 1) {
             plaintext_out.resize(start);
             return fail();
         }
         plaintext_out.resize(start + static_cast<std::size_t>(written));
-        body = body.subspan(slice.size());
+        at += body;
     }
-    raw_.erase(raw_.begin(), raw_.end() - kFernetHmacLength);
+    held_ = length - at;
+    std::memmove(raw, raw + at, held_);
     return success();
 }
 
 Status FernetDecoder::finish(std::vector<std::uint8_t>& plaintext_out) {
     if (failed_) return Failure::invalid_token();
-    auto status = consume(text_carry_, true, plaintext_out);
-    text_carry_.clear();
-    if (!status) return status;
-    if (!header_done_ || raw_.size() != kFernetHmacLength) return fail();
+    if (partial_length_ != 0) return fail();  // the text is not whole groups
+    if (!header_done_ || held_ != kFernetHmacLength) return fail();
 
     std::array<std::uint8_t, kFernetHmacLength> expected{};
     std::size_t expected_length = 0;
@@ -221,16 +307,18 @@ Status FernetDecoder::finish(std::vector<std::uint8_t>& plaintext_out) {
         return crypto_failure();
     }
     if (CRYPTO_memcmp(expected.data(), raw_.data(), kFernetHmacLength) != 0) return fail();
-    if (ciphertext_length_ == 0 || ciphertext_length_ % 16 != 0) return fail();
+    if (ciphertext_length_ == 0 || ciphertext_length_ % kAesBlockLength != 0) return fail();
 
-    const std::size_t start = plaintext_out.size();
-    plaintext_out.resize(start + 16);
+    std::array<std::uint8_t, kAesBlockLength> last_block{};
     int written = 0;
-    if (EVP_DecryptFinal_ex(state_->cipher, plaintext_out.data() + start, &written) != 1) {
-        plaintext_out.resize(start);
-        return fail();  // the padding is not valid PKCS #7
+    const bool padding_ok = EVP_DecryptFinal_ex(state_->cipher, last_block.data(), &written) == 1;
+    if (padding_ok) {
+        plaintext_out.insert(plaintext_out.end(), last_block.begin(), last_block.begin() + written);
     }
-    plaintext_out.resize(start + static_cast<std::size_t>(written));
+    OPENSSL_cleanse(last_block.data(), last_block.size());
+    OPENSSL_cleanse(raw_.data(), raw_.size());
+    held_ = 0;
+    if (!padding_ok) return fail();  // the padding is not valid PKCS #7
     return success();
 }
 

@@ -14,24 +14,31 @@
 #include <string_view>
 #include <vector>
 
+#include "base64url.h"
 #include "fernet_key.h"
 #include "result.h"
 
 namespace cloakwing {
 
 constexpr std::uint8_t kFernetVersion = 0x80;
+constexpr std::size_t kFernetTimestampLength = 8;
+constexpr std::size_t kFernetIvOffset = 1 + kFernetTimestampLength;
 constexpr std::size_t kFernetIvLength = 16;
-constexpr std::size_t kFernetHeaderLength = 1 + 8 + kFernetIvLength;
+constexpr std::size_t kFernetHeaderLength = kFernetIvOffset + kFernetIvLength;
 constexpr std::size_t kFernetHmacLength = 32;
+constexpr std::size_t kAesBlockLength = 16;
 
 using FernetIv = std::array<std::uint8_t, kFernetIvLength>;
 
 // Length of the token text for a plaintext of `plaintext_length` bytes.
 constexpr std::uint64_t fernet_token_length(std::uint64_t plaintext_length) {
-    const std::uint64_t raw =
-        kFernetHeaderLength + 16 * (plaintext_length / 16 + 1) + kFernetHmacLength;
-    return 4 * ((raw + 2) / 3);
+    return base64url::encoded_length(kFernetHeaderLength +
+                                     kAesBlockLength * (plaintext_length / kAesBlockLength + 1) +
+                                     kFernetHmacLength);
 }
+
+// A fresh IV from the secure random source, for every new token.
+Result<FernetIv> random_iv();
 
 namespace detail {
 struct CryptoState;  // the cipher and MAC contexts, kept out of this header
@@ -52,13 +59,17 @@ class FernetEncoder {
     Status finish(std::string& token_out);
 
   private:
-    explicit FernetEncoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
-    Status emit(std::span<const std::uint8_t> raw, bool signed_part, std::string& token_out);
+    enum class MacCoverage { covered, not_covered };
+
+    explicit FernetEncoder(detail::CryptoStatePtr state);
+    // Adds `raw` after the pending bytes and appends the text of every whole 3-byte group.
+    Status emit(std::span<const std::uint8_t> raw, MacCoverage coverage, std::string& token_out);
 
     detail::CryptoStatePtr state_;
-    std::vector<std::uint8_t> block_;  // cipher output, reused between calls
-    std::vector<std::uint8_t> carry_;  // raw token bytes not yet a whole Base64 group
-    std::string header_text_;          // made by start, handed out by the first call
+    // Raw token bytes: first those not yet a whole Base64 group, then the cipher's output.
+    std::vector<std::uint8_t> staging_;
+    std::size_t pending_ = 0;
+    std::string header_text_;  // made by start, handed out by the first call
 };
 
 // Plaintext that `update` hands out is NOT yet authenticated: keep it where nobody can use it
@@ -68,20 +79,32 @@ class FernetDecoder {
   public:
     static Result<FernetDecoder> start(const FernetKey& key);
 
+    // The token may be followed by ASCII whitespace (a final line break, say), nothing else.
     Status update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out);
     // Checks the HMAC, then the padding, and appends the last plaintext bytes.
     Status finish(std::vector<std::uint8_t>& plaintext_out);
 
   private:
-    explicit FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
-    Status consume(std::string_view groups, bool is_final,
-                   std::vector<std::uint8_t>& plaintext_out);
+    static constexpr std::size_t kGroupChars = 4;
+
+    explicit FernetDecoder(detail::CryptoStatePtr state);
+    // Whole groups of token text; only the last may be padded, and then the token ends.
+    Status decode_groups(std::string_view groups, std::vector<std::uint8_t>& plaintext_out);
+    // Where the decoding of `text_length` more characters goes in `raw_`, after the held bytes.
+    std::uint8_t* room_for(std::size_t text_length);
+    // Takes the first `length` bytes of `raw_`: the header, ciphertext, the possible HMAC.
+    Status absorb(std::size_t length, std::vector<std::uint8_t>& plaintext_out);
     Status fail();
 
     detail::CryptoStatePtr state_;
-    std::string text_carry_;         // token text held back until it is known not to be last
-    std::vector<std::uint8_t> raw_;  // decoded bytes: the header, then the possible HMAC tail
+    std::array<char, kGroupChars> partial_group_{};  // text of a group cut by the caller
+    std::size_t partial_length_ = 0;
+    // Decoded bytes. The first `held_` are kept from earlier calls: part of the header, or the
+    // last 32 bytes seen, which may be the HMAC.
+    SecretBytes raw_;
+    std::size_t held_ = 0;
     bool header_done_ = false;
+    bool text_ended_ = false;  // after padding or whitespace only whitespace may follow
     bool failed_ = false;
     std::uint64_t ciphertext_length_ = 0;
 };

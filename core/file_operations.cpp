@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "console.h"
+#include "messages.h"
 #include "fernet.h"
 #include "file_io.h"
+#include "file_names.h"
 #include "key_derivation.h"
 #include "random.h"
 
 namespace cloakwing {
+
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -51,13 +56,13 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 
 Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view password_utf8,
                                   const fs::path& output_folder, const ProgressFn& progress) {
+    // Opened first, so a missing or irregular input is refused before the costly key.
+    auto input = InputFile::open(file_path);
+    if (!input) return input.failure();
     auto salt = random_bytes(kSaltLength);
     if (!salt) return salt.failure();
     auto key = key_for(password_utf8, salt.value());
     if (!key) return key.failure();
-
-    auto input = InputFile::open(file_path);
-    if (!input) return input.failure();
     auto output = OutputFile::create_in(output_folder);
     if (!output) return output.failure();
 
@@ -123,44 +128,27 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
     return output.write(plaintext);
 }
 
-Result<OutputFile> output_in(const fs::path& folder, const fs::path& fallback,
-                             std::optional<Failure>& failure) {
+Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
+                             WhenFolderRefuses when_refused, std::optional<Failure>& refusal) {
     auto output = OutputFile::create_in(folder);
-    if (output) return output;
-    failure = output.failure();
-    return OutputFile::create_in(fallback);
+    if (output || when_refused == WhenFolderRefuses::fail) return output;
+    refusal = output.failure();
+    return OutputFile::create_in(folder_of(input_path));
 }
 
 }  // namespace
 
-Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const ProgressFn& progress) {
-    auto plain_name = plain_name_of(file_path);
-    if (!plain_name) return plain_name.failure();
-    auto input = InputFile::open(file_path);
-    if (!input) return input.failure();
-    auto output = OutputFile::create_in(folder_of(file_path));
-    if (!output) return output.failure();
-    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress);
-        !status) {
-        return status.failure();
-    }
-    return output.value().commit(plain_name.value());
-}
-
-// The plaintext is written straight into `folder`, so a stray file beside the ".enc" cannot
-// change its name and a ".enc" on a read-only medium still decrypts. Only when `folder`
-// cannot take a file does the result go beside the ".enc" instead.
 Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
                                               std::string_view password_utf8,
-                                              const fs::path& folder, const ProgressFn& progress) {
+                                              const fs::path& folder, const ProgressFn& progress,
+                                              WhenFolderRefuses when_refused) {
     auto plain_name = plain_name_of(file_path);
     if (!plain_name) return plain_name.failure();
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
 
-    std::optional<Failure> move_failure;
-    auto output = output_in(folder, folder_of(file_path), move_failure);
+    std::optional<Failure> refusal;
+    auto output = output_in(folder, file_path, when_refused, refusal);
     if (!output) return output.failure();
     if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress);
         !status) {
@@ -168,7 +156,7 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     }
     auto written = output.value().commit(plain_name.value());
     if (!written) return written.failure();
-    return DecryptedFile{std::move(written).value(), std::move(move_failure)};
+    return DecryptedFile{std::move(written).value(), std::move(refusal)};
 }
 
 std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,
@@ -180,8 +168,8 @@ std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view
 }
 
 std::optional<fs::path> decrypt_file(const fs::path& file_path, std::string_view password_utf8) {
-    auto result = try_decrypt_file(file_path, password_utf8);
-    if (result) return std::move(result).value();
+    auto result = try_decrypt_into_folder(file_path, password_utf8, folder_of(file_path));
+    if (result) return std::move(result).value().path;
     print_error_line(kDecryptionErrorPrefix, result.failure().text);
     return std::nullopt;
 }

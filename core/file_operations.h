@@ -18,38 +18,44 @@
 
 namespace cloakwing {
 
-namespace fs = std::filesystem;
-
 // Called as the bytes of the input go through; returning false abandons the operation, which
 // then fails with Failure::Kind::cancelled and leaves nothing behind.
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Encrypts `file_path` into `output_folder`/<name>.enc (or a numbered free name) and returns
 // the path written.
-Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const fs::path& output_folder, const ProgressFn& progress = {});
+Result<std::filesystem::path> try_encrypt_file(const std::filesystem::path& file_path,
+                                               std::string_view password_utf8,
+                                               const std::filesystem::path& output_folder,
+                                               const ProgressFn& progress = {});
 
-// Decrypts a ".enc" file into the same folder, under its name without ".enc" (or a numbered
-// free name), and returns the path written.
-Result<fs::path> try_decrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const ProgressFn& progress = {});
+// What to do when the folder a decrypted file should go to cannot take a file.
+enum class WhenFolderRefuses {
+    fail,
+    write_beside_input,  // next to the ".enc" file, and say why
+};
 
-// Decrypts a ".enc" file into `folder` (never overwriting). When `folder` cannot take a file,
-// the result goes beside the ".enc" file instead: that is no failed decryption, and
-// `move_failure` says why it is not in `folder`.
 struct DecryptedFile {
-    fs::path path;
+    std::filesystem::path path;
+    // Set when the file went beside the ".enc" file: why `folder` did not take it.
     std::optional<Failure> move_failure;
 };
-Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
-                                              std::string_view password_utf8,
-                                              const fs::path& folder,
-                                              const ProgressFn& progress = {});
 
-// The same operations for callers that want the failure on the console, as one line
-// "Encryption error: <text>" or "Decryption error: <text>" on standard output.
-std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                     const fs::path& output_folder);
-std::optional<fs::path> decrypt_file(const fs::path& file_path, std::string_view password_utf8);
+// Decrypts a ".enc" file straight into `folder`, under its name without ".enc" (or a numbered
+// free name), so a stray file beside the ".enc" cannot change its name and a ".enc" on a
+// read-only medium still decrypts.
+Result<DecryptedFile> try_decrypt_into_folder(
+    const std::filesystem::path& file_path, std::string_view password_utf8,
+    const std::filesystem::path& folder, const ProgressFn& progress = {},
+    WhenFolderRefuses when_refused = WhenFolderRefuses::fail);
+
+// The two operations for callers that want a failure on the console, as one line
+// "Encryption error: <text>" or "Decryption error: <text>" on standard output. decrypt_file
+// writes beside the ".enc" file.
+std::optional<std::filesystem::path> encrypt_file(const std::filesystem::path& file_path,
+                                                  std::string_view password_utf8,
+                                                  const std::filesystem::path& output_folder);
+std::optional<std::filesystem::path> decrypt_file(const std::filesystem::path& file_path,
+                                                  std::string_view password_utf8);
 
 }  // namespace cloakwing

@@ -1,36 +1,124 @@
 #include "key_derivation.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <vector>
 
 #include "base64url.h"
 
 namespace cloakwing {
+namespace {
+
+using pbkdf2::Sha256Block;
+using pbkdf2::Sha256State;
+
+constexpr std::size_t kHmacBlockLength = 64;
+constexpr std::size_t kDigestLength = 32;
+constexpr std::uint8_t kInnerPadByte = 0x36;
+constexpr std::uint8_t kOuterPadByte = 0x5c;
+constexpr std::size_t kBlockIndexLength = 4;
+
+template <class T>
+void wipe(T& value) {
+    OPENSSL_cleanse(&value, sizeof value);
+}
+
+// HMAC's view of the password: itself, zero-filled, or its digest when it is longer than a
+// block.
+using KeyBlock = std::array<std::uint8_t, kHmacBlockLength>;
+
+KeyBlock key_block_of(std::span<const std::uint8_t> password) {
+    KeyBlock block{};
+    if (password.size() > block.size()) {
+        SHA256(password.data(), password.size(), block.data());
+    } else {
+        std::copy(password.begin(), password.end(), block.begin());
+    }
+    return block;
+}
+
+Sha256State pad_state(const KeyBlock& key, std::uint8_t pad_byte, pbkdf2::Kernel kernel) {
+    Sha256Block block{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        block[i / 4] |= std::uint32_t{static_cast<std::uint8_t>(key[i] ^ pad_byte)}
+                        << (24 - 8 * (i % 4));
+    }
+    Sha256State state = pbkdf2::kSha256InitialState;
+    pbkdf2::compress(state, block, kernel);
+    wipe(block);
+    return state;
+}
+
+Sha256State words_of(const std::array<std::uint8_t, kDigestLength>& digest) {
+    Sha256State words{};
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        words[i / 4] |= std::uint32_t{digest[i]} << (24 - 8 * (i % 4));
+    }
+    return words;
+}
+
+}  // namespace
+
+Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
+                                       std::span<const std::uint8_t> salt, int iterations,
+                                       std::size_t length, pbkdf2::Kernel kernel) {
+    if (iterations < 1) return Failure::internal("key derivation needs at least one iteration");
+    if (salt.size() > INT_MAX - kBlockIndexLength || length > INT_MAX) {
+        return Failure::internal("key derivation input is too long");
+    }
+    KeyBlock key = key_block_of(password);
+    Sha256State inner_pad = pad_state(key, kInnerPadByte, kernel);
+    Sha256State outer_pad = pad_state(key, kOuterPadByte, kernel);
+
+    // The first round of each output block hashes the salt and the block's index; it runs once
+    // per block, so OpenSSL's HMAC does it. Only the rounds after it need to be fast.
+    std::vector<std::uint8_t> salted(salt.begin(), salt.end());
+    salted.resize(salt.size() + kBlockIndexLength);
+    SecretBytes out(length);
+    std::array<std::uint8_t, kDigestLength> first{};
+    bool ok = true;
+    for (std::size_t at = 0, index = 1; ok && at < length; at += kDigestLength, ++index) {
+        for (std::size_t b = 0; b < kBlockIndexLength; ++b) {
+            salted[salt.size() + b] = static_cast<std::uint8_t>(index >> (24 - 8 * b));
+        }
+        unsigned first_length = 0;
+        // The zero-filled key block is the HMAC key that the password stands for.
+        ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
+                  salted.size(), first.data(), &first_length) != nullptr;
+        Sha256State sum = words_of(first);
+        pbkdf2::chain_rounds(inner_pad, outer_pad, sum, sum,
+                             static_cast<std::uint64_t>(iterations - 1), kernel);
+        const std::size_t take = std::min(kDigestLength, length - at);
+        for (std::size_t i = 0; i < take; ++i) {
+            out[at + i] = static_cast<std::uint8_t>(sum[i / 4] >> (24 - 8 * (i % 4)));
+        }
+        wipe(sum);
+    }
+    wipe(first);
+    wipe(key);
+    wipe(inner_pad);
+    wipe(outer_pad);
+    if (!ok) return Failure::internal("key derivation failed");
+    return out;
+}
 
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
                                        std::size_t length) {
-    if (password.size() > INT_MAX || salt.size() > INT_MAX || length > INT_MAX) {
-        return Failure::internal("key derivation input is too long");
-    }
-    SecretBytes key(length);
-    // OpenSSL wants a non-null pointer even for an empty password.
-    static const char empty = 0;
-    const char* pass = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
-    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                          static_cast<int>(length), key.data()) != 1) {
-        return Failure::internal("key derivation failed");
-    }
-    return key;
+    return pbkdf2_hmac_sha256(password, salt, iterations, length, pbkdf2::fastest_kernel());
 }
 
 Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
                                std::span<const std::uint8_t> salt) {
     auto raw = pbkdf2_hmac_sha256(password, salt, kKeyDerivationIterations, kDerivedKeyLength);
     if (!raw) return raw.failure();
-    SecretBytes key(base64url::encoded_length(kDerivedKeyLength) + 1);
+    SecretBytes key(base64url::encoded_length(kDerivedKeyLength));
     key.resize(base64url::encode_to(raw.value(), reinterpret_cast<char*>(key.data())));
     return key;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "pbkdf2_kernels.h"
 #include "result.h"
 #include "secret_bytes.h"
 
@@ -14,10 +15,15 @@ constexpr int kKeyDerivationIterations = 100000;
 constexpr std::size_t kSaltLength = 16;
 constexpr std::size_t kDerivedKeyLength = 32;
 
-// PBKDF2 with HMAC-SHA256 as its pseudo-random function.
+// PBKDF2 with HMAC-SHA256 as its pseudo-random function, on the fastest kernel this
+// processor has. Gives the same bytes as OpenSSL's PKCS5_PBKDF2_HMAC.
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
                                        std::size_t length);
+// The same on a chosen kernel, so that each can be checked against the other.
+Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
+                                       std::span<const std::uint8_t> salt, int iterations,
+                                       std::size_t length, pbkdf2::Kernel kernel);
 
 // The Fernet key for a file: 32 bytes of PBKDF2-HMAC-SHA256 (100000 iterations) over the
 // password's UTF-8 bytes and the file's salt, written as 44 characters of URL-safe Base64.

@@ -14,6 +14,10 @@ packages=(
   desktop-file-utils dpkg-dev file time
   x11-utils
 )
+# bench/compare measures against other tools; users and CI do not need them.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(age python3-cryptography)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

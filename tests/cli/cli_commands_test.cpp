@@ -16,7 +16,9 @@ namespace cloakwing::cli::testing {
 namespace {
 
 constexpr const char* kPasswordLine = "Secret#1\n";
-constexpr const char* kInvalidTokenLine = "Decryption error: wrong password or corrupted file\n";
+// Failure lines name the file they are about.
+constexpr const char* kInvalidTokenLine =
+    "Decryption error: hello.txt.enc: wrong password or corrupted file\n";
 
 class CliTest : public ::testing::Test {
   protected:
@@ -274,7 +276,8 @@ TEST_F(CliTest, AFailedFileDoesNotStopTheOthers) {
                                                               at("DecryptedFiles/last.txt")}));
     EXPECT_EQ(lines_of(opened.err), (std::vector<std::string>{
                                         "Not an encrypted file: first.txt",
-                                        "Decryption error: wrong password or corrupted file",
+                                        "Decryption error: garbage.enc: wrong password or "
+                                        "corrupted file",
                                         "Not an encrypted file: LOUD.ENC",
                                         "Not an encrypted file: folder.enc",
                                         "Not an encrypted file: gone.enc",

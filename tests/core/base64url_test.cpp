@@ -37,10 +37,10 @@ TEST(Base64url, EncodesAndDecodesRfc4648VectorsWithTheUrlSafeAlphabet) {
     }
 }
 
-TEST(Base64url, RoundTripsShortLengthsAndLengthsAcrossTheDecodersBlocks) {
+TEST(Base64url, RoundTripsShortAndLongLengths) {
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 50; ++length) lengths.push_back(length);
-    // The decoder works through its text 4096 characters (3072 bytes) at a time.
+    // Long enough for many steps of the vector kernels.
     for (std::size_t length : {3071, 3072, 3073, 6143, 6145, 10000}) lengths.push_back(length);
     for (std::size_t length : lengths) {
         const Bytes bytes = sample_bytes(length, static_cast<std::uint32_t>(length));
@@ -74,9 +74,9 @@ TEST(Base64url, RejectsMalformedText) {
 
 TEST(Base64url, PaddingIsOnlyAcceptedInTheFinalText) {
     std::vector<std::uint8_t> out;
-    EXPECT_FALSE(base64url::decode_append("Zm8=", false, out));
-    EXPECT_TRUE(base64url::decode_append("Zm9v", false, out));
-    EXPECT_TRUE(base64url::decode_append("Zm8=", true, out));
+    EXPECT_FALSE(base64url::decode_append("Zm8=", base64url::Padding::refused, out));
+    EXPECT_TRUE(base64url::decode_append("Zm9v", base64url::Padding::refused, out));
+    EXPECT_TRUE(base64url::decode_append("Zm8=", base64url::Padding::allowed_at_end, out));
     EXPECT_EQ(out, bytes_of("foofo"));
 }
 

@@ -110,5 +110,64 @@ TEST(FernetStream, DecoderRejectsDamageWhateverTheSplit) {
     }
 }
 
+// Decodes `text` in the pieces `split` cuts it into; the plaintext, or the first failure.
+Result<Bytes> decode_in_pieces(std::string_view text, const Split& split) {
+    auto decoder = FernetDecoder::start(test_key());
+    if (!decoder) return decoder.failure();
+    Bytes out;
+    for (auto piece : cut<char>(std::span(text.data(), text.size()), split)) {
+        if (auto status = decoder.value().update({piece.data(), piece.size()}, out); !status) {
+            return status.failure();
+        }
+    }
+    if (auto status = decoder.value().finish(out); !status) return status.failure();
+    return out;
+}
+
+// A token saved with a final line break, or blanks after it, is still the token. Plaintext
+// lengths 0, 16 and 32 end the text with two, one and no padding characters.
+TEST(FernetStream, DecoderAcceptsTrailingWhitespaceWhateverTheSplit) {
+    const char* const kTails[] = {"\n", "\r\n", " ", "\t \n\n\n\n\n", "\v\f"};
+    for (std::size_t length : {0, 16, 32, 100}) {
+        const Bytes plaintext = sample_bytes(length, static_cast<std::uint32_t>(length));
+        const std::string token = Fernet(test_key()).encrypt(plaintext, kIv, kTime).value();
+        for (const char* tail : kTails) {
+            for (const Split& split : kSplits) {
+                SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
+                const auto decoded = decode_in_pieces(token + tail, split);
+                ASSERT_TRUE(decoded.ok());
+                EXPECT_EQ(decoded.value(), plaintext);
+            }
+        }
+    }
+}
+
+TEST(FernetStream, DecoderRefusesWhitespaceBeforeOrInsideTheToken) {
+    const std::string token = Fernet(test_key()).encrypt(sample_bytes(100), kIv, kTime).value();
+    const struct {
+        std::string text;
+        const char* why;
+    } kCases[] = {
+        {"\n" + token, "before"},
+        {" " + token, "a blank before"},
+        {token.substr(0, 8) + "\n" + token.substr(8), "at a group boundary"},
+        {token.substr(0, 9) + " " + token.substr(9), "inside a group"},
+        {token.substr(0, token.size() - 4) + "\n" + token.substr(token.size() - 4),
+         "before the last group"},
+        {token + "\nAAAA", "text after the whitespace"},
+        {token + " \n=", "padding after the whitespace"},
+        {token.substr(0, token.size() - 1) + "\n", "a cut group before it"},
+        {"\n\n", "whitespace only"},
+    };
+    for (const auto& [text, why] : kCases) {
+        for (const Split& split : kSplits) {
+            SCOPED_TRACE(std::string(why) + ", " + split.name);
+            const auto decoded = decode_in_pieces(text, split);
+            ASSERT_FALSE(decoded.ok());
+            EXPECT_EQ(decoded.failure().kind, Failure::Kind::invalid_token);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cloakwing::test

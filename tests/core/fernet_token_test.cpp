@@ -131,9 +131,22 @@ TEST(FernetToken, TruncatedOrExtendedTextFails) {
         expect_invalid_token(test_fernet().decrypt(token.substr(0, length)),
                              "cut to " + std::to_string(length));
     }
-    for (const std::string& tail : std::vector<std::string>{"A", "AAAA", "====", "\n", token}) {
+    for (const std::string& tail :
+         std::vector<std::string>{"A", "AAAA", "====", "\nA", " AAAA", "\n" + token, token}) {
         expect_invalid_token(test_fernet().decrypt(token + tail), "followed by " + tail);
     }
+}
+
+// As other Fernet implementations do: a final line break or blanks are not part of the token.
+TEST(FernetToken, TrailingWhitespaceIsAccepted) {
+    const Bytes plaintext = bytes_of("hello");
+    const std::string token = test_fernet().encrypt(plaintext, kIv, kTime).value();
+    for (const std::string tail : {"\n", "\r\n", " \t", "\n\n\n"}) {
+        const auto decrypted = test_fernet().decrypt(token + tail);
+        ASSERT_TRUE(decrypted.ok());
+        EXPECT_EQ(decrypted.value(), plaintext);
+    }
+    expect_invalid_token(test_fernet().decrypt("\n" + token), "whitespace before");
 }
 
 TEST(FernetToken, SignedButMalformedTokensFail) {

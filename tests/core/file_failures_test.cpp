@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "file_operations.h"
+#include "file_step.h"
 #include "support/test_support.h"
 
 namespace cloakwing::test {
@@ -52,10 +53,10 @@ TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
         damage.apply(damaged);
         write_file(vault / "notes.txt.enc", damaged);
 
-        const auto decrypted = try_decrypt_file(vault / "notes.txt.enc", damage.password);
-        ASSERT_FALSE(decrypted.ok());
-        EXPECT_EQ(decrypted.failure().kind, Failure::Kind::invalid_token);
-        EXPECT_EQ(decrypted.failure().text, "");
+        const FileOutcome decrypted = decrypt_one_file(vault / "notes.txt.enc", damage.password,
+                                                       vault, WhenFolderRefuses::fail);
+        EXPECT_EQ(decrypted.kind, FileOutcome::Kind::wrong_password_or_damaged);
+        EXPECT_EQ(decrypted.reason, "");
         EXPECT_EQ(listing(vault), (std::set<std::string>{"notes.txt.enc"}));
         EXPECT_EQ(read_file(vault / "notes.txt.enc"), damaged);
     }
@@ -92,14 +93,22 @@ TEST_F(FileFailure, MissingInputIsAnIoFailureOnOneLine) {
 TEST_F(FileFailure, InputThatIsNotARegularFileIsRefusedWithoutWaiting) {
     // Opening a FIFO for reading would wait for a writer forever.
     ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder_ / "pipe.enc").c_str(), 0600), 0);
     fs::create_directory(folder_ / "folder");
+    fs::create_directory(folder_ / "folder.enc");
     fs::create_directory(folder_ / "out");
     for (const char* name : {"pipe", "folder"}) {
         SCOPED_TRACE(name);
-        const auto result = try_encrypt_file(folder_ / name, kPassword, folder_ / "out");
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.failure().kind, Failure::Kind::io);
-        EXPECT_EQ(result.failure().text, "not a regular file: " + (folder_ / name).string());
+        const fs::path input = folder_ / name;
+        const FileOutcome encrypted = encrypt_one_file(input, kPassword, folder_ / "out");
+        EXPECT_EQ(encrypted.kind, FileOutcome::Kind::not_a_file);
+        EXPECT_EQ(encrypted.reason, "not a regular file: " + input.string());
+
+        const fs::path sealed = folder_ / (std::string(name) + ".enc");
+        const FileOutcome decrypted =
+            decrypt_one_file(sealed, kPassword, folder_ / "out", WhenFolderRefuses::fail);
+        EXPECT_EQ(decrypted.kind, FileOutcome::Kind::not_a_file);
+        EXPECT_EQ(decrypted.reason, "not a regular file: " + sealed.string());
     }
     EXPECT_TRUE(listing(folder_ / "out").empty());
 }
@@ -157,11 +166,10 @@ TEST_F(FileFailure, FullDiskFailsBothWaysAndLeavesNothing) {
         << encrypting.failure().text;
     EXPECT_EQ(listing(folder_), (std::set<std::string>{"big.bin", "vault"}));
 
-    const auto decrypting = try_decrypt_file(encrypted.value(), kPassword);
-    ASSERT_FALSE(decrypting.ok());
-    EXPECT_EQ(decrypting.failure().kind, Failure::Kind::io);
-    EXPECT_NE(decrypting.failure().text.find("File too large"), std::string::npos)
-        << decrypting.failure().text;
+    const FileOutcome decrypting =
+        decrypt_one_file(encrypted.value(), kPassword, vault, WhenFolderRefuses::fail);
+    EXPECT_EQ(decrypting.kind, FileOutcome::Kind::failed);
+    EXPECT_NE(decrypting.reason.find("File too large"), std::string::npos) << decrypting.reason;
     EXPECT_EQ(listing(vault), (std::set<std::string>{"big.bin.enc"}));
 }
 
@@ -191,10 +199,11 @@ TEST_F(FileFailure, CancellingLeavesNothingBehind) {
             refused_at = done;
             return done < stop_at;
         };
-        const auto status = decrypt ? try_decrypt_file(encrypted.value(), kPassword, stop)
-                                    : try_encrypt_file(input, kPassword, folder_, stop);
-        ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.failure().kind, Failure::Kind::cancelled);
+        const FileOutcome outcome =
+            decrypt ? decrypt_one_file(encrypted.value(), kPassword, folder_,
+                                       WhenFolderRefuses::fail, stop)
+                    : encrypt_one_file(input, kPassword, folder_, stop);
+        EXPECT_EQ(outcome.kind, FileOutcome::Kind::cancelled);
         EXPECT_GE(refused_at, stop_at);
         EXPECT_EQ(listing(folder_), before);
     }

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "file_io.h"
+#include "file_names.h"
 #include "file_operations.h"
+#include "file_step.h"
 #include "support/test_support.h"
 
 namespace cloakwing::test {
@@ -61,10 +62,10 @@ TEST_F(NeverOverwrite, EncryptingTwiceNumbersTheSecondAndItDecryptsToTheNumbered
     EXPECT_FALSE(std::equal(first_bytes.begin(), first_bytes.begin() + 16, second_bytes.begin()))
         << "the salt must be drawn anew for each file";
 
-    const auto decrypted = try_decrypt_file(second, kPassword);
-    ASSERT_TRUE(decrypted.ok());
-    EXPECT_EQ(decrypted.value(), vault / "report (2).pdf");
-    EXPECT_EQ(text_of(read_file(decrypted.value())), "second");
+    const FileOutcome decrypted = decrypt_one_file(second, kPassword, vault, WhenFolderRefuses::fail);
+    ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
+    EXPECT_EQ(decrypted.written, vault / "report (2).pdf");
+    EXPECT_EQ(text_of(read_file(decrypted.written)), "second");
     EXPECT_EQ(listing(vault),
               (std::set<std::string>{"report.pdf.enc", "report (2).pdf.enc", "report (2).pdf"}));
 }
@@ -127,25 +128,43 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         fs::copy_file(encrypted, case_folder / "vault" / "report.pdf.enc");
         const fs::path destination = prepare(case_folder);
 
-        const auto result = try_decrypt_into_folder(case_folder / "vault" / "report.pdf.enc",
-                                                    kPassword, destination);
-        ASSERT_TRUE(result.ok()) << result.failure().text;
-        EXPECT_EQ(result.value().path, case_folder / expected);
-        EXPECT_EQ(text_of(read_file(result.value().path)), "contents");
-        ASSERT_EQ(result.value().move_failure.has_value(), move_fails);
+        const fs::path input = case_folder / "vault" / "report.pdf.enc";
+        const FileOutcome result =
+            decrypt_one_file(input, kPassword, destination, WhenFolderRefuses::write_beside_input);
+        EXPECT_EQ(result.written, case_folder / expected);
+        EXPECT_EQ(text_of(read_file(result.written)), "contents");
         if (move_fails) {
-            EXPECT_EQ(result.value().move_failure->kind, Failure::Kind::io);
-            EXPECT_NE(result.value().move_failure->text.find("Not a directory"), std::string::npos)
-                << result.value().move_failure->text;
+            ASSERT_EQ(result.kind, FileOutcome::Kind::written_beside);
+            EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
             EXPECT_EQ(text_of(read_file(destination)), "not a folder");
-        } else if (result.value().path.parent_path() != case_folder / "vault") {
-            EXPECT_EQ(listing(case_folder / "vault"), (std::set<std::string>{"report.pdf.enc"}));
+        } else {
+            ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
+            if (result.written.parent_path() != case_folder / "vault") {
+                EXPECT_EQ(listing(case_folder / "vault"),
+                          (std::set<std::string>{"report.pdf.enc"}));
+            }
         }
-        if (result.value().path != destination / "report.pdf" &&
+        if (result.written != destination / "report.pdf" &&
             fs::exists(destination / "report.pdf")) {
             EXPECT_EQ(text_of(read_file(destination / "report.pdf")), "someone else's");
         }
     }
+}
+
+// The command line was told where results go, and writes nowhere else.
+TEST_F(NeverOverwrite, DecryptingIntoAFolderThatRefusesFailsWhenNoFallbackIsWanted) {
+    write_file(folder_ / "report.pdf", bytes_of("contents"));
+    const fs::path vault = folder_ / "vault";
+    fs::create_directory(vault);
+    const fs::path encrypted = encrypt(folder_ / "report.pdf", vault);
+    write_file(folder_ / "out", bytes_of("not a folder"));
+
+    const FileOutcome result =
+        decrypt_one_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
+    EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
+    EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
+    EXPECT_EQ(listing(vault), (std::set<std::string>{"report.pdf.enc"}));
+    EXPECT_EQ(text_of(read_file(folder_ / "out")), "not a folder");
 }
 
 TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc) {
@@ -156,11 +175,11 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc
     write_file(vault / "report.pdf", bytes_of("stray"));
     fs::create_directory(folder_ / "out");
 
-    const auto result = try_decrypt_into_folder(encrypted, kPassword, folder_ / "out");
-    ASSERT_TRUE(result.ok()) << result.failure().text;
-    EXPECT_EQ(result.value().path, folder_ / "out" / "report.pdf");
-    EXPECT_FALSE(result.value().move_failure.has_value());
-    EXPECT_EQ(text_of(read_file(result.value().path)), "contents");
+    const FileOutcome result =
+        decrypt_one_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
+    ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
+    EXPECT_EQ(result.written, folder_ / "out" / "report.pdf");
+    EXPECT_EQ(text_of(read_file(result.written)), "contents");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"report.pdf.enc", "report.pdf"}));
     EXPECT_EQ(text_of(read_file(vault / "report.pdf")), "stray");
 }

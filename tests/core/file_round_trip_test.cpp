@@ -4,6 +4,7 @@
 
 #include "fernet.h"
 #include "file_operations.h"
+#include "file_step.h"
 #include "key_derivation.h"
 #include "support/test_support.h"
 
@@ -38,22 +39,23 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     write_file(input, plaintext);
 
     ProgressLog progress;
-    const auto encrypted = try_encrypt_file(input, kPassword, vault, progress.fn());
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    EXPECT_EQ(encrypted.value(), vault / "data.bin.enc");
+    const FileOutcome encrypted = encrypt_one_file(input, kPassword, vault, progress.fn());
+    ASSERT_EQ(encrypted.kind, FileOutcome::Kind::written) << encrypted.reason;
+    EXPECT_EQ(encrypted.written, vault / "data.bin.enc");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin.enc"}));
-    EXPECT_EQ(fs::file_size(encrypted.value()), 16 + fernet_token_length(plaintext.size()));
+    EXPECT_EQ(fs::file_size(encrypted.written), 16 + fernet_token_length(plaintext.size()));
     EXPECT_EQ(progress.done, plaintext.size());
     EXPECT_EQ(progress.total, plaintext.size());
     EXPECT_EQ(read_file(input), plaintext);
 
     progress = {};
-    const auto decrypted = try_decrypt_file(encrypted.value(), kPassword, progress.fn());
-    ASSERT_TRUE(decrypted.ok()) << decrypted.failure().text;
-    EXPECT_EQ(decrypted.value(), vault / "data.bin");
+    const FileOutcome decrypted = decrypt_one_file(encrypted.written, kPassword, vault,
+                                                   WhenFolderRefuses::fail, progress.fn());
+    ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
+    EXPECT_EQ(decrypted.written, vault / "data.bin");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin", "data.bin.enc"}));
-    EXPECT_EQ(read_file(decrypted.value()), plaintext);
-    EXPECT_EQ(progress.done, fs::file_size(encrypted.value()));
+    EXPECT_EQ(read_file(decrypted.written), plaintext);
+    EXPECT_EQ(progress.done, fs::file_size(encrypted.written));
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheChunkSize, FileRoundTrip,
@@ -82,29 +84,37 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     EXPECT_EQ(text_of(plaintext.value()), "attack at dawn");
 }
 
-// A reader of the destination folder never sees a partial file under a real name.
-TEST_F(EncryptedFile, OutputIsAHiddenTemporaryInTheDestinationUntilComplete) {
+// A reader of the destination folder never sees a partial file under a real name: it has no
+// name at all, or a hidden temporary one where the file system cannot make a nameless file.
+TEST_F(EncryptedFile, OutputHasNoRealNameInTheDestinationUntilComplete) {
     const fs::path input = folder_ / "big.bin";
     const fs::path vault = folder_ / "vault";
     fs::create_directory(vault);
     write_file(input, sample_bytes(100'000));
 
     std::set<std::string> seen;
+    int looks = 0;
     const ProgressFn look = [&](std::uint64_t done, std::uint64_t) {
-        if (done > 0) seen = listing(vault);
+        if (done > 0) {
+            seen = listing(vault);
+            ++looks;
+        }
         return true;
     };
     const auto encrypted = try_encrypt_file(input, kPassword, vault, look);
     ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen.begin()->front(), '.') << *seen.begin();
+    ASSERT_GT(looks, 0);
+    ASSERT_LE(seen.size(), 1u);
+    for (const std::string& name : seen) EXPECT_EQ(name.front(), '.') << name;
 
-    const auto decrypted = try_decrypt_file(encrypted.value(), kPassword, look);
-    ASSERT_TRUE(decrypted.ok()) << decrypted.failure().text;
-    ASSERT_EQ(seen.size(), 2u);
+    const FileOutcome decrypted =
+        decrypt_one_file(encrypted.value(), kPassword, vault, WhenFolderRefuses::fail, look);
+    ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
+    ASSERT_GT(looks, 1);
     EXPECT_EQ(seen.count("big.bin"), 0u);
     seen.erase("big.bin.enc");
-    EXPECT_EQ(seen.begin()->front(), '.') << *seen.begin();
+    ASSERT_LE(seen.size(), 1u);
+    for (const std::string& name : seen) EXPECT_EQ(name.front(), '.') << name;
     EXPECT_EQ(listing(vault), (std::set<std::string>{"big.bin", "big.bin.enc"}));
 }
 

@@ -53,7 +53,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.text, QStringLiteral("Saved to:\n") + qs(written));
         QVERIFY(fs::is_regular_file(written));
         QCOMPARE(shown.open_dialogs, i + 1);  // this file's dialog came up before its box
-        QCOMPARE(shown.note, kStrong);        // not cleared while the list is still going
+        QCOMPARE(shown.observed, kStrong);        // not cleared while the list is still going
     }
     QVERIFY(password->text().isEmpty());
     QVERIFY(lines_of(console).empty());
@@ -213,7 +213,11 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
 
     QCOMPARE(jobs_seen, 1);
     QVERIFY(!main_window_took_input);
-    QVERIFY(prompter->messages.empty());
+    // One box says what the Cancel left undone: the file at work and the ones after it.
+    QCOMPARE(prompter->messages.size(), std::size_t{1});
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("Cancelled"));
+    QCOMPARE(prompter->messages[0].text,
+             QStringLiteral("%1 files were not processed.").arg(files.size()));
     QCOMPARE(open_dialog_count(), 0);
     QVERIFY(lines_of(console).empty());
     QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());  // no temporary either

@@ -1,5 +1,5 @@
-// The output must reach stable storage under its temporary name before it takes its real
-// name, and the folder must be flushed after the rename. fsync is wrapped here to watch.
+// The output must reach stable storage before it takes its real name, and the folder must be
+// flushed after the rename. fsync is wrapped here to watch.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_operations.h"
+#include "file_step.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,7 +57,7 @@ ino_t inode_of(const fs::path& path) {
 
 class Durability : public TempFolderTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(Durability, OutputIsFlushedUnderItsHiddenNameThenItsFolderAfterTheRename) {
+TEST_P(Durability, OutputIsFlushedBeforeItTakesItsNameThenItsFolderAfterwards) {
     const bool decrypt = GetParam();
     const fs::path vault = fs::canonical(folder_) / "vault";
     fs::create_directory(vault);
@@ -68,19 +69,23 @@ TEST_P(Durability, OutputIsFlushedUnderItsHiddenNameThenItsFolderAfterTheRename)
     }
 
     SyncRecorder recorder;
-    const auto result = decrypt ? try_decrypt_file(target, "Abcdefg!")
-                                : try_encrypt_file(target, "Abcdefg!", vault);
-    ASSERT_TRUE(result.ok()) << result.failure().text;
+    const FileOutcome result =
+        decrypt ? decrypt_one_file(target, "Abcdefg!", vault, WhenFolderRefuses::fail)
+                : encrypt_one_file(target, "Abcdefg!", vault);
+    ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
 
     const auto& syncs = recorder.syncs;
     std::size_t file_sync = syncs.size();
     for (std::size_t i = 0; i < syncs.size(); ++i) {
-        if (!syncs[i].folder && syncs[i].inode == inode_of(result.value())) file_sync = i;
+        if (!syncs[i].folder && syncs[i].inode == inode_of(result.written)) file_sync = i;
     }
     ASSERT_LT(file_sync, syncs.size()) << "the output was never flushed";
+    // Flushed in its folder while it had no name yet ("#<inode> (deleted)" in /proc) or only
+    // its hidden temporary one.
     const fs::path flushed_as = syncs[file_sync].path;
     EXPECT_EQ(flushed_as.parent_path(), vault);
-    EXPECT_EQ(flushed_as.filename().string().front(), '.') << flushed_as;
+    const char first = flushed_as.filename().string().front();
+    EXPECT_TRUE(first == '#' || first == '.') << flushed_as;
 
     bool folder_synced_after = false;
     for (std::size_t i = file_sync + 1; i < syncs.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "file_operations.h"
+#include "file_step.h"
 #include "resources/heap_watch.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,7 @@ TEST_F(MemoryBound, HeapStaysUnderEightMiBForAFileOfTwelve) {
     const fs::path input = folder_ / "big.bin";
     write_file(input, sample_bytes(12 * kMiB));
     fs::create_directory(folder_ / "vault");
+    fs::create_directory(folder_ / "out");
 
     PeakHeap encrypting;
     const auto encrypted = try_encrypt_file(input, "Abcdefg!", folder_ / "vault");
@@ -23,10 +25,11 @@ TEST_F(MemoryBound, HeapStaysUnderEightMiBForAFileOfTwelve) {
     EXPECT_LT(encrypting.growth(), 8 * kMiB);
 
     PeakHeap decrypting;
-    const auto decrypted = try_decrypt_file(encrypted.value(), "Abcdefg!");
-    ASSERT_TRUE(decrypted.ok()) << decrypted.failure().text;
+    const FileOutcome decrypted =
+        decrypt_one_file(encrypted.value(), "Abcdefg!", folder_ / "out", WhenFolderRefuses::fail);
+    ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_LT(decrypting.growth(), 8 * kMiB);
-    EXPECT_EQ(fs::file_size(decrypted.value()), 12 * kMiB);
+    EXPECT_EQ(fs::file_size(decrypted.written), 12 * kMiB);
 }
 
 }  // namespace

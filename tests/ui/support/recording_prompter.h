@@ -16,7 +16,7 @@ struct ShownMessage {
     QString title;
     QString text;
     int open_dialogs;  // delete-or-hide dialogs on screen when the box came up
-    QString note;      // whatever the test's `observe` returned at that moment
+    QString observed;  // what `observe` returned as the box came up (e.g. the password entry)
 };
 
 class RecordingPrompter final : public Prompter {

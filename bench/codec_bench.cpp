@@ -1,0 +1,112 @@
+// The stages of the token codec at 1 MiB, in memory: Base64 on each kernel, then the whole
+// encoder and decoder, each fed in the 1 MiB pieces the file operations use.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base64url.h"
+#include "cpu_features.h"
+#include "fernet.h"
+#include "fernet_stream.h"
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::string_view kKeyText = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
+constexpr cloakwing::FernetIv kIv = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr std::uint64_t kTime = 1'700'000'000;
+
+std::vector<std::uint8_t> random_bytes(std::size_t count) {
+    std::mt19937 generator(1);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+cloakwing::FernetKey bench_key() {
+    return *cloakwing::FernetKey::parse(
+        {reinterpret_cast<const std::uint8_t*>(kKeyText.data()), kKeyText.size()});
+}
+
+bool skip_without(cloakwing::base64url::Kernel kernel, benchmark::State& state) {
+    if (kernel == cloakwing::base64url::Kernel::avx2 && !cloakwing::cpu::has_avx2()) {
+        state.SkipWithError("this processor has no AVX2");
+        return true;
+    }
+    return false;
+}
+
+// Throughput counts the binary side: bytes encoded, or bytes that the text decodes to.
+void BM_Base64Encode(benchmark::State& state, cloakwing::base64url::Kernel kernel) {
+    if (skip_without(kernel, state)) return;
+    const auto bytes = random_bytes(kMiB);
+    std::string text(cloakwing::base64url::encoded_length(bytes.size()), '\0');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cloakwing::base64url::encode_to(bytes, text.data(), kernel));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_Base64Decode(benchmark::State& state, cloakwing::base64url::Kernel kernel) {
+    if (skip_without(kernel, state)) return;
+    const std::string text = cloakwing::base64url::encode(random_bytes(kMiB));
+    std::vector<std::uint8_t> bytes(cloakwing::base64url::decoded_capacity(text.size()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cloakwing::base64url::decode_to(
+            text, cloakwing::base64url::Padding::allowed_at_end, bytes.data(), kernel));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+
+BENCHMARK_CAPTURE(BM_Base64Encode, avx2, cloakwing::base64url::Kernel::avx2);
+BENCHMARK_CAPTURE(BM_Base64Encode, scalar, cloakwing::base64url::Kernel::scalar);
+BENCHMARK_CAPTURE(BM_Base64Decode, avx2, cloakwing::base64url::Kernel::avx2);
+BENCHMARK_CAPTURE(BM_Base64Decode, scalar, cloakwing::base64url::Kernel::scalar);
+
+// Runs `codec` (false on failure) once per iteration over 1 MiB of plaintext.
+template <class Codec>
+void run_codec(benchmark::State& state, Codec codec) {
+    for (auto _ : state) {
+        if (!codec()) {
+            state.SkipWithError("the codec failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
+}
+
+void BM_FernetEncoder(benchmark::State& state) {
+    const auto plaintext = random_bytes(kMiB);
+    const auto key = bench_key();
+    std::string token;
+    token.reserve(cloakwing::fernet_token_length(plaintext.size()));
+    run_codec(state, [&] {
+        token.clear();
+        auto encoder = cloakwing::FernetEncoder::start(key, kIv, kTime);
+        return encoder.ok() && encoder.value().update(plaintext, token).ok() &&
+               encoder.value().finish(token).ok();
+    });
+}
+BENCHMARK(BM_FernetEncoder);
+
+void BM_FernetDecoder(benchmark::State& state) {
+    const auto key = bench_key();
+    const std::string token =
+        cloakwing::Fernet(key).encrypt(random_bytes(kMiB), kIv, kTime).value();
+    std::vector<std::uint8_t> plaintext;
+    plaintext.reserve(kMiB + cloakwing::kAesBlockLength);
+    run_codec(state, [&] {
+        plaintext.clear();
+        auto decoder = cloakwing::FernetDecoder::start(key);
+        return decoder.ok() && decoder.value().update(token, plaintext).ok() &&
+               decoder.value().finish(plaintext).ok();
+    });
+}
+BENCHMARK(BM_FernetDecoder);
+
+}  // namespace

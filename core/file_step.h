@@ -1,0 +1,43 @@
+#pragma once
+// One file through one direction, as both front ends run it: refuse what is no input, run the
+// operation, and say what became of the file. The window and the command line each keep only
+// their loop over the files and how they show each outcome.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "file_operations.h"
+
+namespace cloakwing {
+
+struct FileOutcome {
+    enum class Kind {
+        written,             // `written` holds the new file
+        written_beside,      // decrypted beside the ".enc": the folder refused, `reason` says why
+        not_a_file,          // missing, a folder, a device: `reason` is the system's text
+        not_encrypted_name,  // a decryption input whose name does not end in ".enc"
+        wrong_password_or_damaged,
+        failed,  // the file system or the crypto library refused: `reason` says what
+        cancelled,
+    };
+    Kind kind;
+    std::filesystem::path written;
+    std::string reason;
+
+    FileOutcome(Kind kind_in, std::filesystem::path written_in = {}, std::string reason_in = {})
+        : kind(kind_in), written(std::move(written_in)), reason(std::move(reason_in)) {}
+    // A failure from around the step (the job was stopped, or it threw) as this file's outcome.
+    explicit FileOutcome(const Failure& failure);
+
+    bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
+};
+
+FileOutcome encrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
+                             const std::filesystem::path& folder, const ProgressFn& progress = {});
+
+FileOutcome decrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
+                             const std::filesystem::path& folder, WhenFolderRefuses when_refused,
+                             const ProgressFn& progress = {});
+
+}  // namespace cloakwing

@@ -1,0 +1,34 @@
+#pragma once
+// Every fixed text that the window and the command line both show, and the console line
+// prefixes: one place to read, so the two front ends cannot drift apart.
+//
+// Console lines are "<prefix> <the failure's own text>" on standard output.
+
+#include <string_view>
+
+namespace cloakwing {
+
+inline constexpr std::string_view kEncryptionErrorPrefix = "Encryption error:";
+inline constexpr std::string_view kDecryptionErrorPrefix = "Decryption error:";
+inline constexpr std::string_view kLogoLoadErrorPrefix = "Logo load error:";
+inline constexpr std::string_view kMoveErrorPrefix = "Error moving decrypted file:";
+inline constexpr std::string_view kDeleteErrorPrefix = "Delete error:";
+inline constexpr std::string_view kHideErrorPrefix = "Hide error:";
+
+// The output folders, made in the working folder.
+inline constexpr std::string_view kEncryptionFolderName = "EncryptedFiles";
+inline constexpr std::string_view kDecryptionFolderName = "DecryptedFiles";
+
+// Password refusals: the first for encrypting, the second for decrypting.
+inline constexpr std::string_view kWeakPasswordText =
+    "Password must be 8 chars, with 1 uppercase and 1 special.";
+inline constexpr std::string_view kMissingPasswordText = "Please enter a password.";
+
+// A dropped or named file that is no ".enc" file; the path follows on the same line.
+inline constexpr std::string_view kNotEncryptedFileText = "Not an encrypted file: ";
+
+// The one thing that can be said about a token that does not decrypt: the core cannot tell
+// a wrong password from damage, and does not try.
+inline constexpr std::string_view kWrongPasswordOrDamageText = "wrong password or corrupted file";
+
+}  // namespace cloakwing

@@ -1,0 +1,215 @@
+#include "pbkdf2_kernels.h"
+
+// SHA256_Transform is deprecated in OpenSSL 3 but still the library's raw block function, and
+// the raw block function is the whole point here.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include "cpu_features.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define CLOAKWING_HAS_SHA_KERNEL 1
+#endif
+
+namespace cloakwing::pbkdf2 {
+namespace {
+
+// Every chained block is a 32-byte digest after a 64-byte key block: the rest of the block
+// is the same fixed padding each time.
+constexpr std::uint32_t kPaddingStart = 0x80000000;
+constexpr std::uint32_t kChainedMessageBits = (64 + 32) * 8;
+constexpr std::size_t kDigestWords = 8;
+constexpr std::size_t kLengthWord = 15;
+
+Sha256Block chained_block(const Sha256State& digest) {
+    Sha256Block block{};
+    for (std::size_t i = 0; i < kDigestWords; ++i) block[i] = digest[i];
+    block[kDigestWords] = kPaddingStart;
+    block[kLengthWord] = kChainedMessageBits;
+    return block;
+}
+
+// OpenSSL's block function wants bytes and its own context; both are reused for every block
+// and wiped once at the end, since they hold password-derived state.
+class OpensslCompressor {
+  public:
+    OpensslCompressor() = default;
+    OpensslCompressor(const OpensslCompressor&) = delete;
+    OpensslCompressor& operator=(const OpensslCompressor&) = delete;
+    ~OpensslCompressor() {
+        OPENSSL_cleanse(bytes_, sizeof bytes_);
+        OPENSSL_cleanse(&context_, sizeof context_);
+    }
+
+    void compress(Sha256State& state, const Sha256Block& block) {
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            for (std::size_t b = 0; b < 4; ++b) {
+                bytes_[4 * i + b] = static_cast<std::uint8_t>(block[i] >> (24 - 8 * b));
+            }
+        }
+        for (std::size_t i = 0; i < state.size(); ++i) context_.h[i] = state[i];
+        SHA256_Transform(&context_, bytes_);
+        for (std::size_t i = 0; i < state.size(); ++i) state[i] = context_.h[i];
+    }
+
+  private:
+    SHA256_CTX context_{};
+    std::uint8_t bytes_[64] = {};
+};
+
+void chain_rounds_openssl(const Sha256State& inner_pad, const Sha256State& outer_pad, Sha256State u,
+                          Sha256State& sum, std::uint64_t rounds) {
+    OpensslCompressor compressor;
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        Sha256State inner = inner_pad;
+        compressor.compress(inner, chained_block(u));
+        u = outer_pad;
+        compressor.compress(u, chained_block(inner));
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] ^= u[i];
+    }
+    OPENSSL_cleanse(u.data(), sizeof u);
+}
+
+#if CLOAKWING_HAS_SHA_KERNEL
+
+#define CLOAKWING_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
+alignas(16) constexpr std::uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// The instructions keep the state as the word pairs ABEF and CDGH, not as A..H.
+struct ShaRegisters {
+    __m128i abef;
+    __m128i cdgh;
+};
+
+CLOAKWING_SHA_TARGET inline ShaRegisters to_registers(__m128i dcba, __m128i hgfe) {
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    return {_mm_alignr_epi8(cdab, efgh, 8), _mm_blend_epi16(efgh, cdab, 0xF0)};
+}
+
+// Back to A..H order, which is also the order of the words of the next chained block.
+CLOAKWING_SHA_TARGET inline void from_registers(const ShaRegisters& state, __m128i& dcba,
+                                                __m128i& hgfe) {
+    const __m128i feba = _mm_shuffle_epi32(state.abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(state.cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+}
+
+// The 64 rounds over message words already in register order (word 0 in the lowest lane).
+CLOAKWING_SHA_TARGET inline void compress_registers(ShaRegisters& state, __m128i m0, __m128i m1,
+                                                    __m128i m2, __m128i m3) {
+    const ShaRegisters start = state;
+    __m128i message[4] = {m0, m1, m2, m3};
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+        const __m128i current = message[group % 4];
+        __m128i words = _mm_add_epi32(
+            current, _mm_load_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group)));
+        state.cdgh = _mm_sha256rnds2_epu32(state.cdgh, state.abef, words);
+        if (group >= 3 && group <= 14) {
+            __m128i& next = message[(group + 1) % 4];
+            next = _mm_add_epi32(next, _mm_alignr_epi8(current, message[(group + 3) % 4], 4));
+            next = _mm_sha256msg2_epu32(next, current);
+        }
+        words = _mm_shuffle_epi32(words, 0x0E);
+        state.abef = _mm_sha256rnds2_epu32(state.abef, state.cdgh, words);
+        if (group >= 1 && group <= 12) {
+            __m128i& previous = message[(group + 3) % 4];
+            previous = _mm_sha256msg1_epu32(previous, current);
+        }
+    }
+    state.abef = _mm_add_epi32(state.abef, start.abef);
+    state.cdgh = _mm_add_epi32(state.cdgh, start.cdgh);
+}
+
+CLOAKWING_SHA_TARGET inline __m128i load_words(const std::uint32_t* words) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+}
+
+CLOAKWING_SHA_TARGET inline void store_words(__m128i value, std::uint32_t* words) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), value);
+}
+
+CLOAKWING_SHA_TARGET void compress_sha_extensions(Sha256State& state, const Sha256Block& block) {
+    ShaRegisters registers = to_registers(load_words(&state[0]), load_words(&state[4]));
+    compress_registers(registers, load_words(&block[0]), load_words(&block[4]),
+                       load_words(&block[8]), load_words(&block[12]));
+    __m128i low, high;
+    from_registers(registers, low, high);
+    store_words(low, &state[0]);
+    store_words(high, &state[4]);
+}
+
+CLOAKWING_SHA_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_pad,
+                                                      const Sha256State& outer_pad, Sha256State u,
+                                                      Sha256State& sum, std::uint64_t rounds) {
+    const Sha256Block padding = chained_block({});
+    const __m128i padding_low = load_words(&padding[8]);
+    const __m128i padding_high = load_words(&padding[12]);
+    const ShaRegisters inner_start =
+        to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4]));
+    const ShaRegisters outer_start =
+        to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]));
+    __m128i u_low = load_words(&u[0]);
+    __m128i u_high = load_words(&u[4]);
+    __m128i sum_low = load_words(&sum[0]);
+    __m128i sum_high = load_words(&sum[4]);
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        ShaRegisters inner = inner_start;
+        compress_registers(inner, u_low, u_high, padding_low, padding_high);
+        __m128i inner_low, inner_high;
+        from_registers(inner, inner_low, inner_high);
+        ShaRegisters outer = outer_start;
+        compress_registers(outer, inner_low, inner_high, padding_low, padding_high);
+        from_registers(outer, u_low, u_high);
+        sum_low = _mm_xor_si128(sum_low, u_low);
+        sum_high = _mm_xor_si128(sum_high, u_high);
+    }
+    store_words(sum_low, &sum[0]);
+    store_words(sum_high, &sum[4]);
+}
+
+#endif
+
+}  // namespace
+
+Kernel fastest_kernel() {
+#if CLOAKWING_HAS_SHA_KERNEL
+    if (cpu::has_sha_extensions()) return Kernel::sha_extensions;
+#endif
+    return Kernel::openssl;
+}
+
+void compress(Sha256State& state, const Sha256Block& block, Kernel kernel) {
+#if CLOAKWING_HAS_SHA_KERNEL
+    if (kernel == Kernel::sha_extensions) return compress_sha_extensions(state, block);
+#endif
+    (void)kernel;
+    OpensslCompressor().compress(state, block);
+}
+
+void chain_rounds(const Sha256State& inner_pad, const Sha256State& outer_pad, Sha256State u,
+                  Sha256State& sum, std::uint64_t rounds, Kernel kernel) {
+#if CLOAKWING_HAS_SHA_KERNEL
+    if (kernel == Kernel::sha_extensions) {
+        return chain_rounds_sha_extensions(inner_pad, outer_pad, u, sum, rounds);
+    }
+#endif
+    (void)kernel;
+    chain_rounds_openssl(inner_pad, outer_pad, u, sum, rounds);
+}
+
+}  // namespace cloakwing::pbkdf2

@@ -1,0 +1,84 @@
+// The Decrypt page of CloakerApp and what happens when files land on it.
+
+#include <QDir>
+#include <QLineEdit>
+
+#include "cloaker_app.h"
+#include "console.h"
+#include "drop_loop.h"
+#include "drop_zone.h"
+#include "file_page.h"
+#include "messages.h"
+#include "password_rules.h"
+
+namespace cloakwing {
+
+void CloakerApp::build_decrypt_tab() {
+    auto* page = new FilePage(
+        {QStringLiteral("Enter password to decrypt:"), QStringLiteral("decrypt_password_entry"),
+         QStringLiteral("Decryption password"),
+         QStringLiteral("\U0001F513  Drag .enc files here to decrypt"),
+         QStringLiteral("decrypt_drop"), QStringLiteral("Encrypted files to decrypt")},
+        decrypt_tab);
+    decrypt_password_entry = page->password_entry();
+    decrypt_drop = page->drop_zone();
+    connect_drop_zone(decrypt_drop, &CloakerApp::on_decrypt_drop,
+                      &CloakerApp::choose_files_to_decrypt);
+}
+
+void CloakerApp::choose_files_to_decrypt() {
+    const QStringList files =
+        prompter->choose_files(this, QStringLiteral("Choose files to decrypt"),
+                               QStringLiteral("Encrypted files (*.enc);;All files (*)"));
+    if (!files.isEmpty()) on_decrypt_drop(files);
+}
+
+void CloakerApp::on_decrypt_drop(const QStringList& paths) {
+    const SecretBytes password = password_of(decrypt_password_entry);
+    if (!meets_decryption_minimum(as_text(password))) {
+        prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Missing"),
+                               QString::fromUtf8(kMissingPasswordText));
+        return;
+    }
+    // When "DecryptedFiles" cannot take a file, the plain file goes beside its ".enc" and the
+    // box names it there.
+    const auto decrypt = [&](const std::filesystem::path& file, const ProgressFn& progress) {
+        return decrypt_one_file(file, as_text(password), decryption_folder,
+                                WhenFolderRefuses::write_beside_input, progress);
+    };
+    const auto show = [&](const FileOutcome& outcome, const QString& path) {
+        using Kind = FileOutcome::Kind;
+        switch (outcome.kind) {
+            case Kind::written_beside:
+                print_error_line(kMoveErrorPrefix, outcome.reason);
+                [[fallthrough]];
+            case Kind::written:
+                ask_delete_or_hide(to_path(path));
+                prompter->show_message(this, Prompter::Kind::information,
+                                       QStringLiteral("Decrypted"),
+                                       QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
+                return;
+            case Kind::not_a_file:
+            case Kind::not_encrypted_name:
+                prompter->show_message(
+                    this, Prompter::Kind::warning, QStringLiteral("Invalid file"),
+                    QString::fromUtf8(kNotEncryptedFileText) + QDir::toNativeSeparators(path));
+                return;
+            case Kind::wrong_password_or_damaged:
+            case Kind::failed:
+            case Kind::cancelled:
+                print_error_line(kDecryptionErrorPrefix, outcome.reason);
+                prompter->show_message(
+                    this, Prompter::Kind::error, QStringLiteral("Error"),
+                    QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") +
+                        QDir::toNativeSeparators(path));
+                return;
+        }
+    };
+    const int not_processed =
+        process_in_turn(jobs, paths, QStringLiteral("Decrypting"), decrypt, show);
+    tell_not_processed(*prompter, this, not_processed);
+    decrypt_password_entry->clear();
+}
+
+}  // namespace cloakwing

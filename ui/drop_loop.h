@@ -1,0 +1,47 @@
+#pragma once
+// How a drop handler walks the files it was handed: one after another through a FileJob,
+// each told its place in the list; a Cancel stops that file and the ones after it.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+
+#include "file_job.h"
+#include "file_step.h"
+#include "qt_paths.h"
+#include "secret_bytes.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace cloakwing {
+
+class Prompter;
+
+// The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
+SecretBytes password_of(const QLineEdit* entry);
+
+// Runs `step` (path, progress) -> FileOutcome on each of `paths` under the job title
+// "<verb> <name>", and hands each outcome with its path to `show`, in order. Returns how many
+// files were left unprocessed by a Cancel, the cancelled one included.
+template <class Step, class Show>
+int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb, Step step,
+                    Show show) {
+    for (int index = 0; index < paths.size(); ++index) {
+        const std::filesystem::path file = to_path(paths[index]);
+        jobs.set_batch({index + 1, static_cast<int>(paths.size())});
+        const FileOutcome outcome =
+            jobs.run(verb + QLatin1Char(' ') + to_qstring(file.filename()),
+                     [&](const ProgressFn& progress) { return step(file, progress); });
+        if (outcome.kind == FileOutcome::Kind::cancelled) {
+            return static_cast<int>(paths.size()) - index;
+        }
+        show(outcome, paths[index]);
+    }
+    return 0;
+}
+
+// One box after a Cancel, so the user knows the rest of the list was not touched.
+void tell_not_processed(Prompter& prompter, QWidget* window, int count);
+
+}  // namespace cloakwing
