@@ -1,10 +1,10 @@
-// Decrypting an arbitrary file the way the programs do: it succeeds exactly when the file is a
-// salt and a real token for the password, writes exactly that token's plaintext under the plain
-// name, and on failure leaves nothing behind in either folder.
+// Decrypting an arbitrary file with the programs' own per-file step: it succeeds exactly when
+// the file is a salt and a real token for the password, writes exactly that token's plaintext
+// under the plain name, and on failure leaves nothing behind in either folder.
 //
-// The program derives its key for every input (22 ms), so this fuzzer runs at tens of inputs a
-// second. Its own expectation reuses keys for salts it has seen, which is most of them: the
-// fuzzer mostly mutates the token after a seed's salt.
+// The program derives its key for every input (22 ms, more under the sanitizers), so this
+// fuzzer runs at about ten inputs a second. Its own expectation reuses keys for salts it has
+// seen, which is most of them: the fuzzer mostly mutates the token after a seed's salt.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fernet.h"
-#include "file_operations.h"
+#include "file_step.h"
 #include "fuzz_check.h"
 #include "fuzz_key.h"
 #include "key_derivation.h"
@@ -97,25 +97,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(encrypted, file);
 
     const auto expected = expected_plaintext(file);
-    auto decrypted = try_decrypt_into_folder(encrypted, kFuzzPassword, where.output);
+    // The window's choice of the two: the folder always takes the file here, so nothing may
+    // go beside the input.
+    const FileOutcome outcome = decrypt_one_file(encrypted, kFuzzPassword, where.output,
+                                                 WhenFolderRefuses::write_beside_input);
 
     require(names_in(where.input) == std::set<std::string>{std::string(kEncryptedName)},
             "nothing but the input is left beside it");
-    if (!decrypted) {
+    if (!outcome.succeeded()) {
         require(!expected, "a real token for the password decrypts");
-        require(decrypted.failure().kind == Failure::Kind::invalid_token,
-                "a bad file gives the invalid-token failure, nothing else");
+        require(outcome.kind == FileOutcome::Kind::wrong_password_or_damaged,
+                "a bad file is reported as a wrong password or damage, nothing else");
         require(names_in(where.output).empty(), "a failed decryption leaves nothing behind");
     } else {
         require(expected.has_value(), "only a real token for the password decrypts");
-        require(
-            decrypted.value().path == where.output / kPlainName && !decrypted.value().move_failure,
-            "the plaintext goes into the folder under the plain name");
+        require(outcome.kind == FileOutcome::Kind::written &&
+                    outcome.written == where.output / kPlainName,
+                "the plaintext goes into the folder under the plain name");
         require(names_in(where.output) == std::set<std::string>{std::string(kPlainName)},
                 "the plaintext is the only file written");
-        require(read_file(decrypted.value().path) == *expected,
-                "the file holds the token's plaintext");
-        fs::remove(decrypted.value().path);
+        require(read_file(outcome.written) == *expected, "the file holds the token's plaintext");
+        fs::remove(outcome.written);
     }
     fs::remove(encrypted);
     return 0;

@@ -37,5 +37,5 @@ for fuzzer in "${fuzzers[@]}"; do
     echo "== $fuzzer FAILED; the input is in $dir/artifacts/"
     exit 1
   fi
-  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$log"
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added)' "$log"
 done
