@@ -15,26 +15,9 @@
 namespace cloakwing::cli::testing {
 namespace {
 
-constexpr const char* kPasswordLine = "Secret#1\n";
 // Failure lines name the file they are about.
 constexpr const char* kInvalidTokenLine =
     "Decryption error: hello.txt.enc: wrong password or corrupted file\n";
-
-class CliTest : public ::testing::Test {
-  protected:
-    const fs::path& dir() const { return work_.path(); }
-
-    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
-        return run_cli(dir(), args, input);
-    }
-
-    void make(const std::string& name, std::string_view bytes) { write_file(dir() / name, bytes); }
-
-    // The full path the program prints for `relative`.
-    std::string at(const std::string& relative) const { return (dir() / relative).string(); }
-
-    TempDir work_;
-};
 
 // Bytes a text-mode or chunking mistake would change: every byte value, an odd length.
 std::string binary_sample() {

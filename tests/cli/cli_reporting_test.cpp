@@ -17,16 +17,7 @@
 namespace cloakwing::cli::testing {
 namespace {
 
-constexpr const char* kPasswordLine = "Secret#1\n";
-
-class CliReporting : public ::testing::Test {
-  protected:
-    const fs::path& dir() const { return work_.path(); }
-    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
-        return run_cli(dir(), args, input);
-    }
-    TempDir work_;
-};
+using CliReporting = CliTest;
 
 // A name with a line break, an escape sequence that would turn a terminal red, a backslash,
 // a C1 control character and a byte that is not UTF-8.

@@ -1,6 +1,8 @@
 #pragma once
 // Running the real cloakwing-cli from tests, in a folder of the test's own.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -53,5 +55,25 @@ std::string read_file(const fs::path& path);
 
 // "a\nb\n" -> {"a", "b"}.
 std::vector<std::string> lines_of(std::string_view text);
+
+// The password most cases type, as the first line of standard input.
+inline constexpr const char* kPasswordLine = "Secret#1\n";
+
+// Each case runs the program in a fresh folder of its own.
+class CliTest : public ::testing::Test {
+  protected:
+    const fs::path& dir() const { return work_.path(); }
+
+    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
+        return run_cli(dir(), args, input);
+    }
+
+    void make(const std::string& name, std::string_view bytes) { write_file(dir() / name, bytes); }
+
+    // The full path the program prints for `relative`.
+    std::string at(const std::string& relative) const { return (dir() / relative).string(); }
+
+    TempDir work_;
+};
 
 }  // namespace cloakwing::cli::testing

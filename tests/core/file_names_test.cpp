@@ -129,6 +129,18 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         const fs::path destination = prepare(case_folder);
 
         const fs::path input = case_folder / "vault" / "report.pdf.enc";
+        // Without the fallback (the command line was told where results go) a refusing
+        // folder fails the file and nothing is written anywhere.
+        const FileOutcome strict =
+            decrypt_one_file(input, kPassword, destination, WhenFolderRefuses::fail);
+        if (move_fails) {
+            EXPECT_EQ(strict.kind, FileOutcome::Kind::failed);
+            EXPECT_EQ(listing(case_folder / "vault"), (std::set<std::string>{"report.pdf.enc"}));
+        } else {
+            ASSERT_EQ(strict.kind, FileOutcome::Kind::written) << strict.reason;
+            fs::remove(strict.written);
+        }
+
         const FileOutcome result =
             decrypt_one_file(input, kPassword, destination, WhenFolderRefuses::write_beside_input);
         EXPECT_EQ(result.written, case_folder / expected);
@@ -149,22 +161,6 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
             EXPECT_EQ(text_of(read_file(destination / "report.pdf")), "someone else's");
         }
     }
-}
-
-// The command line was told where results go, and writes nowhere else.
-TEST_F(NeverOverwrite, DecryptingIntoAFolderThatRefusesFailsWhenNoFallbackIsWanted) {
-    write_file(folder_ / "report.pdf", bytes_of("contents"));
-    const fs::path vault = folder_ / "vault";
-    fs::create_directory(vault);
-    const fs::path encrypted = encrypt(folder_ / "report.pdf", vault);
-    write_file(folder_ / "out", bytes_of("not a folder"));
-
-    const FileOutcome result =
-        decrypt_one_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
-    EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
-    EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
-    EXPECT_EQ(listing(vault), (std::set<std::string>{"report.pdf.enc"}));
-    EXPECT_EQ(text_of(read_file(folder_ / "out")), "not a folder");
 }
 
 TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc) {
