@@ -58,7 +58,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Arial's metric twin for the captions, and colour emoji for the lock signs on the tabs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-noto-color-emoji")
+# Arial's metric twin for the captions, colour emoji for the lock signs on the tabs, and Qt's
+# Wayland platform so the window runs natively in a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-noto-color-emoji, qt6-wayland")
 
 include(CPack)

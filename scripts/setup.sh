@@ -13,6 +13,7 @@ packages=(
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
   x11-utils
+  weston qt6-wayland
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

@@ -1,33 +1,49 @@
 #include "cloaker_app.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
+#include <algorithm>
 #include <system_error>
 
 #include "banner.h"
 #include "console.h"
 #include "delete_or_hide_dialog.h"
-#include "error_prefixes.h"
+#include "dialog_cascade.h"
+#include "drop_zone.h"
+#include "focus_return.h"
+#include "messages.h"
 #include "qt_paths.h"
 #include "theme.h"
+#include "window_layout.h"
 
 namespace cloakwing {
 namespace {
 
-constexpr int kWindowWidth = 620;
-constexpr int kWindowHeight = 520;
-
-Result<QIcon> read_icon(const QString& path) {
+Result<QImage> read_icon(const QString& path) {
     QImageReader reader(path);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull()) {
         return Failure::io(QStringLiteral("cannot read the window icon %1: %2")
                                .arg(path, reader.errorString())
                                .toStdString());
     }
-    return QIcon(QPixmap::fromImage(image));
+    return image;
+}
+
+// Both the build folder and an installation show one file as icon and banner; decoding it
+// once is a noticeable part of start-up.
+Result<QPixmap> banner_for(const QString& banner_path, const QString& icon_path,
+                           const QImage& icon) {
+    const qreal ratio = qGuiApp->devicePixelRatio();  // for the sharpest screen there is
+    if (QFileInfo(banner_path).canonicalFilePath() == QFileInfo(icon_path).canonicalFilePath()) {
+        return banner_from_image(icon, banner_path, ratio);
+    }
+    return load_banner(banner_path, ratio);
 }
 
 Status make_folder(const std::filesystem::path& folder) {
@@ -40,11 +56,22 @@ Status make_folder(const std::filesystem::path& folder) {
     return success();
 }
 
-// Places `widget` with its centre at a fraction of the window's fixed size.
-void place_centred(QWidget* widget, double relative_x, double relative_y) {
-    const QSize size = widget->size();
-    widget->move(static_cast<int>(relative_x * kWindowWidth) - size.width() / 2,
-                 static_cast<int>(relative_y * kWindowHeight) - size.height() / 2);
+// One past the furthest cascade slot taken by an open delete-or-hide dialog, so the newest
+// always lies on top of the stack of the others.
+constexpr char kCascadeSlot[] = "cascade_slot";
+
+int next_cascade_slot(const QWidget* window) {
+    int next = 0;
+    for (const auto* dialog : window->findChildren<DeleteOrHideDialog*>()) {
+        if (dialog->isVisible()) next = std::max(next, dialog->property(kCascadeSlot).toInt() + 1);
+    }
+    return next;
+}
+
+CascadeArea cascade_area(const QWidget* window, const QTabWidget* tabs) {
+    const QWidget* zone = tabs->currentWidget()->findChild<DropZone*>();
+    return {window->screen()->availableGeometry(), window->frameGeometry(),
+            zone != nullptr ? QRect(zone->mapToGlobal(QPoint(0, 0)), zone->size()) : QRect()};
 }
 
 }  // namespace
@@ -58,9 +85,10 @@ Result<std::unique_ptr<CloakerApp>> CloakerApp::create(const AppSetup& setup,
     for (const auto& folder : {encryption_folder, decryption_folder}) {
         if (auto made = make_folder(folder); !made) return made.failure();
     }
-    std::unique_ptr<CloakerApp> app(
-        new CloakerApp(icon.value(), encryption_folder, decryption_folder, std::move(prompter)));
-    app->create_widgets(setup.banner_path);
+    std::unique_ptr<CloakerApp> app(new CloakerApp(QIcon(QPixmap::fromImage(icon.value())),
+                                                   encryption_folder, decryption_folder,
+                                                   std::move(prompter)));
+    app->create_widgets(banner_for(setup.banner_path, setup.icon_path, icon.value()));
     return app;
 }
 
@@ -69,7 +97,8 @@ CloakerApp::CloakerApp(const QIcon& icon, std::filesystem::path encryption_folde
                        std::unique_ptr<Prompter> prompter_in)
     : encryption_folder(std::move(encryption_folder_path)),
       decryption_folder(std::move(decryption_folder_path)),
-      prompter(std::move(prompter_in)),
+      prompter(std::make_unique<FocusReturningPrompter>(std::move(prompter_in),
+                                                        [this] { return_focus(this, grab); })),
       jobs(this, grab) {
     setObjectName(QStringLiteral("cloaker_app"));
     setWindowTitle(QStringLiteral("Cloakwing by"));
@@ -79,25 +108,21 @@ CloakerApp::CloakerApp(const QIcon& icon, std::filesystem::path encryption_folde
     setStyleSheet(light_blue_style_sheet());
 }
 
-void CloakerApp::create_widgets(const QString& banner_path) {
-    // Not shown yet, so not laid out: the width reported now is the placeholder 1.
-    const int reported_width = isVisible() ? width() : 1;
-    if (auto banner = load_banner(banner_path, reported_width); banner) {
+void CloakerApp::create_widgets(Result<QPixmap> banner) {
+    if (banner) {
         logo = banner.value();
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("logo_banner"));
         label->setStyleSheet(QStringLiteral("background-color: white;"));
         label->setPixmap(logo);
-        label->resize(logo.size());
-        place_centred(label, 0.5, 0.07);
+        label->setGeometry(banner_geometry(logo.deviceIndependentSize().toSize()));
     } else {
         print_error_line(kLogoLoadErrorPrefix, banner.failure().text);
     }
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
-    tabs->resize(580, 460);
-    place_centred(tabs, 0.5, 0.6);
+    tabs->setGeometry(tabs_geometry());
     encrypt_tab = new QWidget;
     encrypt_tab->setObjectName(QStringLiteral("encrypt_tab"));
     tabs->addTab(encrypt_tab, QStringLiteral("\U0001F512 Encrypt"));
@@ -110,10 +135,25 @@ void CloakerApp::create_widgets(const QString& banner_path) {
 }
 
 void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
-    auto* dialog = new DeleteOrHideDialog(this, file, &callback);
+    auto* dialog = new DeleteOrHideDialog(
+        this, file, [this](const std::filesystem::path& original, OriginalAction action) {
+            if (auto done = callback(original, action); !done) {
+                const FailureNotice notice = failure_notice(original, action, done.failure());
+                prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
+            }
+        });
+    const int slot = next_cascade_slot(this);
+    dialog->setProperty(kCascadeSlot, slot);
+    dialog->move(cascade_position(cascade_area(this, tabs), dialog->frameSize(), slot));
     dialog->show();
     dialog->activateWindow();
     grab.grab(dialog);
+}
+
+void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+                                   void (CloakerApp::*choose)()) {
+    connect(zone, &DropZone::files_dropped, this, on_drop, Qt::QueuedConnection);
+    connect(zone, &DropZone::activated, this, choose, Qt::QueuedConnection);
 }
 
 }  // namespace cloakwing

@@ -47,11 +47,15 @@ class CloakerApp final : public QWidget {
   private:
     CloakerApp(const QIcon& icon, std::filesystem::path encryption_folder,
                std::filesystem::path decryption_folder, std::unique_ptr<Prompter> prompter);
-    void create_widgets(const QString& banner_path);
+    void create_widgets(Result<QPixmap> banner);
     void build_encrypt_tab();
     void build_decrypt_tab();
     void choose_files_to_encrypt();
     void choose_files_to_decrypt();
+    // Drops (and clicks, which open the file chooser) reach the page's handlers queued: the
+    // drop finishes first, so the file manager is not kept waiting while boxes and jobs run.
+    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+                           void (CloakerApp::*choose)());
 
     std::filesystem::path encryption_folder;
     std::filesystem::path decryption_folder;

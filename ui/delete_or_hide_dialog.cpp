@@ -5,14 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <string>
-#include <system_error>
 
-#include "console.h"
-#include "error_prefixes.h"
-#include "file_io.h"
-#include "hide_file.h"
-#include "qt_paths.h"
+#include "file_names.h"
 
 namespace cloakwing {
 namespace {
@@ -29,22 +23,6 @@ QPushButton* make_button(const QString& text, const QString& name, QWidget* pare
 }
 
 }  // namespace
-
-void callback(const std::filesystem::path& file, bool delete_file) {
-    if (delete_file) {
-        std::error_code error;
-        // remove() answers false without an error for a file that has already gone: for the
-        // user that is still a delete that did not happen.
-        if (!std::filesystem::remove(file, error)) {
-            const std::string reason = error ? error.message() : "No such file or directory";
-            print_error_line(kDeleteErrorPrefix, reason + ": " + utf8_of(file));
-        }
-        return;
-    }
-    if (auto hidden = hide_file(file); !hidden) {
-        print_error_line(kHideErrorPrefix, hidden.failure().text);
-    }
-}
 
 DeleteOrHideDialog::DeleteOrHideDialog(QWidget* parent, std::filesystem::path file_path,
                                        ResultHandler handler)
@@ -91,13 +69,13 @@ DeleteOrHideDialog::DeleteOrHideDialog(QWidget* parent, std::filesystem::path fi
 }
 
 void DeleteOrHideDialog::delete_clicked() {
-    callback(file, true);
     close();
+    callback(file, OriginalAction::remove);
 }
 
 void DeleteOrHideDialog::hide_clicked() {
-    callback(file, false);
     close();
+    callback(file, OriginalAction::hide);
 }
 
 }  // namespace cloakwing

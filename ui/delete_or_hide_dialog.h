@@ -6,18 +6,19 @@
 #include <filesystem>
 #include <functional>
 
+#include "original_file_actions.h"
+
 class QLabel;
 
 namespace cloakwing {
 
-// What the dialog's buttons do: remove `file`, or hide it (delete_file false). Failures become
-// "Delete error:" / "Hide error:" lines on the console; nothing else is told.
-void callback(const std::filesystem::path& file, bool delete_file);
-
 class DeleteOrHideDialog final : public QDialog {
     Q_OBJECT
   public:
-    using ResultHandler = std::function<void(const std::filesystem::path& file, bool delete_file)>;
+    // Called once the dialog has closed, so that whatever the handler shows is not hidden
+    // behind it.
+    using ResultHandler =
+        std::function<void(const std::filesystem::path& file, OriginalAction action)>;
 
     DeleteOrHideDialog(QWidget* parent, std::filesystem::path file, ResultHandler handler);
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace cloakwing {
 namespace {
@@ -43,18 +44,37 @@ DropZone::DropZone(const QString& text, QWidget* parent) : QLabel(text, parent) 
         kHeightInLines * metrics.lineSpacing() + 2 * (kBorder + kPadding));
 }
 
+// A drag the input grab holds back never gets here, so the zone stays dark while a dialog
+// holds the grab.
 void DropZone::dragEnterEvent(QDragEnterEvent* event) {
-    if (carries_local_files(event->mimeData())) event->acceptProposedAction();
+    if (!carries_local_files(event->mimeData())) return;
+    event->acceptProposedAction();
+    set_highlighted(true);
 }
 
 void DropZone::dragMoveEvent(QDragMoveEvent* event) {
     if (carries_local_files(event->mimeData())) event->acceptProposedAction();
 }
 
+void DropZone::dragLeaveEvent(QDragLeaveEvent* event) {
+    set_highlighted(false);
+    QLabel::dragLeaveEvent(event);
+}
+
 void DropZone::dropEvent(QDropEvent* event) {
+    set_highlighted(false);
     if (!carries_local_files(event->mimeData())) return;
     event->acceptProposedAction();
     emit files_dropped(local_paths(event->mimeData()->urls()));
+}
+
+void DropZone::set_highlighted(bool on) {
+    if (highlighted_ == on) return;
+    highlighted_ = on;
+    // Style sheets read properties only when a widget is polished.
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
 }
 
 void DropZone::mouseReleaseEvent(QMouseEvent* event) {

@@ -14,8 +14,12 @@ QStringList local_paths(const QList<QUrl>& urls);
 
 class DropZone final : public QLabel {
     Q_OBJECT
+    // True while local files hover over the zone; the style sheet lights it up then.
+    Q_PROPERTY(bool highlighted READ highlighted)
   public:
     DropZone(const QString& text, QWidget* parent = nullptr);
+
+    bool highlighted() const { return highlighted_; }
 
   signals:
     void files_dropped(const QStringList& paths);
@@ -25,9 +29,15 @@ class DropZone final : public QLabel {
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void set_highlighted(bool on);
+
+    bool highlighted_ = false;
 };
 
 }  // namespace cloakwing

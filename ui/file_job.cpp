@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <utility>
 
 #include "input_grab.h"
 #include "progress_window.h"
@@ -26,7 +27,7 @@ struct Progress {
 bool FileJob::run_and_wait(const QString& description,
                            const std::function<void(const ProgressFn&)>& work) {
     Progress progress;
-    ProgressWindow progress_window(window_, description);
+    ProgressWindow progress_window(window_, description, std::exchange(batch_, {}));
     QObject::connect(&progress_window, &ProgressWindow::cancel_requested, &progress_window,
                      [&progress] { progress.cancelled = true; });
 

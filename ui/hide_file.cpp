@@ -3,8 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "file_io.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)
@@ -17,9 +15,9 @@
 namespace cloakwing {
 namespace {
 
-[[maybe_unused]] Failure system_failure(int code, const std::filesystem::path& file) {
-    return Failure::io(std::error_code(code, std::system_category()).message() + ": " +
-                       utf8_of(file));
+// The reason alone: whoever reports it adds the file.
+[[maybe_unused]] Failure system_failure(int code) {
+    return Failure::io(std::error_code(code, std::system_category()).message());
 }
 
 }  // namespace
@@ -30,13 +28,13 @@ Status hide_file(const std::filesystem::path& file) {
     const std::wstring wide = file.wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return system_failure(static_cast<int>(GetLastError()), file);
+        return system_failure(static_cast<int>(GetLastError()));
     }
     // Keep read-only, archive and the rest; NORMAL is only valid alone, so it has to go.
     const DWORD hidden =
         (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN;
     if (!SetFileAttributesW(wide.c_str(), hidden)) {
-        return system_failure(static_cast<int>(GetLastError()), file);
+        return system_failure(static_cast<int>(GetLastError()));
     }
     return success();
 }
@@ -45,9 +43,9 @@ Status hide_file(const std::filesystem::path& file) {
 
 Status hide_file(const std::filesystem::path& file) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return system_failure(errno, file);
+    if (::stat(file.c_str(), &info) != 0) return system_failure(errno);
     // Finder reads UF_HIDDEN; the other flags the file already has must survive.
-    if (::chflags(file.c_str(), info.st_flags | UF_HIDDEN) != 0) return system_failure(errno, file);
+    if (::chflags(file.c_str(), info.st_flags | UF_HIDDEN) != 0) return system_failure(errno);
     return success();
 }
 

@@ -2,7 +2,11 @@
 // The small window that shows how far a long file job has got, with a Cancel button.
 
 #include <QDialog>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+
+#include "progress_text.h"
 
 class QLabel;
 class QProgressBar;
@@ -12,7 +16,11 @@ namespace cloakwing {
 class ProgressWindow final : public QDialog {
     Q_OBJECT
   public:
-    ProgressWindow(QWidget* parent, const QString& text);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Speed and time left are measured from construction on `clock`.
+    ProgressWindow(QWidget* parent, const QString& text, BatchPosition batch = {},
+                   Clock clock = &std::chrono::steady_clock::now);
 
     void set_progress(std::uint64_t done, std::uint64_t total);
 
@@ -25,6 +33,9 @@ class ProgressWindow final : public QDialog {
   private:
     QLabel* text_;
     QProgressBar* bar_;
+    QLabel* figures_;
+    Clock clock_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace cloakwing

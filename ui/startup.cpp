@@ -1,8 +1,11 @@
 #include "startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <cstdio>
 
+#include "prompter.h"
 #include "qt_paths.h"
 
 namespace cloakwing {
@@ -19,6 +22,15 @@ Result<AppSetup> enter_working_folder(const AppLocation& location) {
     // The banner goes by its bare name, so it is looked for where the program was started.
     return AppSetup{to_path(QDir::currentPath()), logo_in_resources,
                     QString::fromLatin1(kLogoFileName)};
+}
+
+Result<std::unique_ptr<CloakerApp>> start_main_window() {
+    const auto location =
+        locate_app(QCoreApplication::applicationDirPath(),
+                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    auto setup = enter_working_folder(location);
+    if (!setup) return setup.failure();
+    return CloakerApp::create(setup.value(), std::make_unique<DialogPrompter>());
 }
 
 int start_failed(const Failure& failure) {

@@ -46,6 +46,9 @@ cloakwing--DropZone {
     background-color: #E8E8E8; color: black; border: 2px ridge #B8B8B8; padding: 1px;
 }
 cloakwing--DropZone:focus { border-color: #3B8ED0; }
+cloakwing--DropZone[highlighted="true"] {
+    background-color: #C4DDF2; border: 2px solid #3B8ED0;
+}
 )");
 }
 

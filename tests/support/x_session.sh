@@ -1,30 +1,33 @@
-# Shared by the scripts that start the real program: a private X server and a look at the
-# program's window. Source it; it installs its own cleanup on EXIT.
+# Shared by the scripts that start the real program: a private display server (Xvfb here, or
+# the caller's own in $server_pid) and a look at the program's window. Source it; it installs
+# its own cleanup on EXIT.
 
 scratch=$(mktemp -d)
-xvfb_pid=
+server_pid=
 app_pid=
 display=
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
     [ -n "$app_pid" ] && wait "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# start_xvfb [WIDTHxHEIGHTxDEPTH]: a private X server, 1024x768x24 unless told.
 start_xvfb() {
+    local screen=${1:-1024x768x24}
     for n in $(seq 91 160); do
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
     done
     [ -n "$display" ] || fail "no free X display"
     # -noreset: the server must not restart when the readiness probe disconnects.
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
+    Xvfb "$display" -screen 0 "$screen" -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+    server_pid=$!
     for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not come up on $display"
 }
@@ -38,8 +41,11 @@ start_program() {
     app_pid=$!
 }
 
-# Waits for the main window and checks its title and fixed size.
+# Waits for the main window and checks its title and fixed size (620x520 unless told, as
+# WIDTH HEIGHT in screen pixels). Leaves xwininfo's report in $window_info.
+window_info=
 expect_main_window() {
+    local want_width=${1:-620} want_height=${2:-520}
     local info=
     for _ in $(seq 100); do
         info=$(xwininfo -display "$display" -name "Cloakwing by" 2>/dev/null) && break
@@ -50,7 +56,9 @@ expect_main_window() {
     local width height
     width=$(sed -n 's/^ *Width: //p' <<<"$info")
     height=$(sed -n 's/^ *Height: //p' <<<"$info")
-    [ "$width" = 620 ] && [ "$height" = 520 ] || fail "window is ${width}x${height}, not 620x520"
+    [ "$width" = "$want_width" ] && [ "$height" = "$want_height" ] ||
+        fail "window is ${width}x${height}, not ${want_width}x${want_height}"
+    window_info=$info
 }
 
 expect_banner() {

@@ -3,6 +3,7 @@
 
 #include <QCompleter>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,11 +28,6 @@ DeleteOrHideDialog* newest_dialog_for(const fs::path& file) {
         if (dialog != nullptr && dialog->isVisible() && dialog->file_path() == file) return dialog;
     }
     return nullptr;
-}
-
-void click(DeleteOrHideDialog* dialog, const char* button) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -69,22 +65,39 @@ void DeleteOrHideTest::names_the_file_only() {
 void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("file_there_before");
+    QTest::addColumn<bool>("folder_in_its_place");
     QTest::addColumn<bool>("file_there_after");
     QTest::addColumn<QString>("console_prefix");
-    QTest::newRow("delete") << "delete_button" << true << false << "";
+    // A failure is told in a warning box too (the console is unseen when started from a menu):
+    // its title, then what its text must say besides the file's full path.
+    QTest::addColumn<QString>("box_title");
+    QTest::addColumn<QStringList>("box_says");
+    QTest::newRow("delete") << "delete_button" << true << false << false << ""
+                            << "" << QStringList();
     QTest::newRow("delete a file already gone")
-        << "delete_button" << false << false << "Delete error: ";
+        << "delete_button" << false << false << false << "Delete error: "
+        << "Delete error"
+        << QStringList{"No such file or directory.", "if it was moved, it was not deleted."};
+    QTest::newRow("delete, a folder with files now in its place")
+        << "delete_button" << false << true << true << "Delete error: "
+        << "Delete error" << QStringList{"Directory not empty.", "The file is still there."};
 #if defined(__linux__)
     // No hidden mark on Linux: hiding is refused and the file stays as it was.
-    QTest::newRow("hide") << "hide_button" << true << true << "Hide error: ";
+    QTest::newRow("hide") << "hide_button" << true << false << true << "Hide error: "
+                          << "Hide error"
+                          << QStringList{"Hiding files is not supported on this system.",
+                                         "The file is still visible."};
 #endif
 }
 
 void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
     QFETCH(QString, button);
     QFETCH(bool, file_there_before);
+    QFETCH(bool, folder_in_its_place);
     QFETCH(bool, file_there_after);
     QFETCH(QString, console_prefix);
+    QFETCH(QString, box_title);
+    QFETCH(QStringList, box_says);
     Workspace work;
     auto [app, prompter] = open_app(work);
     app->show();
@@ -92,10 +105,11 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
     const fs::path same_name_elsewhere = work.file("source.txt");
     app->ask_delete_or_hide(file);
     if (!file_there_before) fs::remove(file);
+    if (folder_in_its_place) work.file("sub/source.txt/inside.txt");
     DeleteOrHideDialog* dialog = newest_dialog_for(file);
 
     const std::string console =
-        capture_stdout([&] { click(dialog, button.toLatin1().constData()); });
+        capture_stdout([&] { click_button(dialog, button.toLatin1().constData()); });
 
     QCOMPARE(fs::exists(file), file_there_after);
     QVERIFY(fs::exists(same_name_elsewhere));
@@ -109,6 +123,18 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
         QVERIFY2(QString::fromStdString(lines[0]).startsWith(console_prefix), lines[0].c_str());
         QVERIFY(lines[0].size() > static_cast<std::size_t>(console_prefix.size()));
     }
+    if (box_title.isEmpty()) {
+        QVERIFY(prompter->messages.empty());
+        return;
+    }
+    QCOMPARE(prompter->messages.size(), 1u);
+    const ShownMessage& box = prompter->messages[0];
+    QCOMPARE(box.kind, Prompter::Kind::warning);
+    QCOMPARE(box.title, box_title);
+    for (const QString& part : box_says + QStringList{QDir::toNativeSeparators(qs(file))}) {
+        QVERIFY2(box.text.contains(part), qPrintable(box.text));
+    }
+    QCOMPARE(box.open_dialogs, 0);  // closed first, so it cannot hide the box
 }
 
 void DeleteOrHideTest::closing_leaves_the_file_alone_data() {
@@ -154,23 +180,23 @@ void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_
     // dialogs does nothing.
     QTest::keyClicks(password, QStringLiteral("abc"));
     QCOMPARE(password->text(), QString());
-    click(newest_dialog_for(first), "delete_button");
-    click(newest_dialog_for(second), "delete_button");
+    click_button(newest_dialog_for(first), "delete_button");
+    click_button(newest_dialog_for(second), "delete_button");
     QVERIFY(fs::exists(first) && fs::exists(second));
     QVERIFY(newest_dialog_for(first) != nullptr && newest_dialog_for(second) != nullptr);
     drop_files(zone(*app, "encrypt_drop"), {QString::fromStdString(first.string())});
     QVERIFY(prompter->messages.empty());
 
-    click(newest_dialog_for(third), "delete_button");
+    click_button(newest_dialog_for(third), "delete_button");
     QVERIFY(!fs::exists(third));
 
     // The grab is gone, not back with the second dialog: everyone takes input again.
     QCOMPARE(app->input_grab().holder(), nullptr);
     QTest::keyClicks(password, QStringLiteral("abc"));
     QCOMPARE(password->text(), QStringLiteral("abc"));
-    click(newest_dialog_for(first), "delete_button");
+    click_button(newest_dialog_for(first), "delete_button");
     QVERIFY(!fs::exists(first));
-    click(newest_dialog_for(second), "delete_button");
+    click_button(newest_dialog_for(second), "delete_button");
     QVERIFY(!fs::exists(second));
 }
 

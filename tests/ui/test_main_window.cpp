@@ -19,7 +19,8 @@ class MainWindowTest : public QObject {
     void folders_are_made_and_reused();
     void banner_size_data();
     void banner_size();
-    void banner_is_200_wide_in_the_image_aspect();
+    void banner_is_centred_in_its_band_in_the_image_aspect();
+    void tab_pane_lies_inside_the_window_under_the_banner();
     void missing_banner_costs_only_the_banner();
     void start_fails_before_any_window_data();
     void start_fails_before_any_window();
@@ -36,7 +37,6 @@ void MainWindowTest::window_is_fixed_with_title_and_tabs_in_order() {
     QCOMPARE(app->maximumSize(), QSize(620, 520));
     QVERIFY(!app->windowIcon().isNull());
     auto* tabs = app->findChild<QTabWidget*>(QStringLiteral("tabs"));
-    QCOMPARE(tabs->geometry(), QRect(310 - 290, 312 - 230, 580, 460));
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("\U0001F512 Encrypt"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("\U0001F513 Decrypt"));
@@ -58,29 +58,49 @@ void MainWindowTest::folders_are_made_and_reused() {
 }
 
 void MainWindowTest::banner_size_data() {
-    QTest::addColumn<int>("reported_width");
+    // 35 % of the fixed 620 pixels is 217; the band under it is 64 high.
     QTest::addColumn<QSize>("image");
     QTest::addColumn<QSize>("banner");
-    QTest::newRow("not laid out, truncated height") << 1 << QSize(300, 101) << QSize(200, 67);
-    QTest::newRow("not laid out, tall") << 1 << QSize(100, 300) << QSize(200, 600);
-    QTest::newRow("zero counts as not laid out") << 0 << QSize(560, 160) << QSize(200, 57);
-    QTest::newRow("laid out, 35 percent truncated") << 620 << QSize(560, 160) << QSize(217, 62);
+    QTest::newRow("the logo, 35 percent wide, height truncated")
+        << QSize(560, 160) << QSize(217, 62);
+    QTest::newRow("small image is scaled up to the width") << QSize(100, 20) << QSize(217, 43);
+    QTest::newRow("tall image is held to the band") << QSize(100, 300) << QSize(21, 64);
+    QTest::newRow("a line too thin to show") << QSize(5000, 1) << QSize(217, 0);
 }
 
 void MainWindowTest::banner_size() {
-    QFETCH(int, reported_width);
     QFETCH(QSize, image);
     QFETCH(QSize, banner);
-    QCOMPARE(cloakwing::banner_size(reported_width, image), banner);
+    QCOMPARE(cloakwing::banner_size(image), banner);
 }
 
-void MainWindowTest::banner_is_200_wide_in_the_image_aspect() {
+void MainWindowTest::banner_is_centred_in_its_band_in_the_image_aspect() {
     Workspace work;
     auto [app, prompter] = open_app(work, qs(work.png("banner.png", {300, 101})));
     auto* banner = app->findChild<QLabel*>(QStringLiteral("logo_banner"));
     QVERIFY(banner != nullptr);
-    QCOMPARE(banner->pixmap().size(), QSize(200, 67));
+    QCOMPARE(banner->size(), QSize(190, 64));
     QCOMPARE(banner->geometry().center().x(), 310 - 1);  // centred, even width rounds left
+    QVERIFY(banner->geometry().top() > 0);
+}
+
+void MainWindowTest::tab_pane_lies_inside_the_window_under_the_banner() {
+    Workspace work;
+    auto [app, prompter] = open_app(work, qs(work.png("banner.png", {560, 160})));
+    app->show();
+    const QRect tabs = app->findChild<QTabWidget*>(QStringLiteral("tabs"))->geometry();
+    const QRect banner = app->findChild<QLabel*>(QStringLiteral("logo_banner"))->geometry();
+
+    QCOMPARE(tabs.width(), 580);
+    QCOMPARE(tabs.left(), 620 - tabs.right() - 1);  // centred
+    QVERIFY2(app->rect().contains(tabs),
+             qPrintable(QStringLiteral("bottom at %1").arg(tabs.bottom())));
+    QVERIFY(tabs.top() > banner.bottom());
+    // Each page still has room for what it holds.
+    for (const char* name : {"encrypt_drop", "decrypt_drop"}) {
+        const QWidget* drop = zone(*app, name);
+        QVERIFY(drop->mapTo(app.get(), drop->rect().bottomLeft()).y() < tabs.bottom());
+    }
 }
 
 void MainWindowTest::missing_banner_costs_only_the_banner() {

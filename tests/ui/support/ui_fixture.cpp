@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <stdexcept>
@@ -92,6 +93,13 @@ void drop_files(QWidget* target, const QStringList& paths) {
 void type_password(QLineEdit* entry, const QString& text) {
     entry->clear();
     QTest::keyClicks(entry, text);
+}
+
+void click_button(QWidget* window, const char* name) {
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    if (button == nullptr) throw std::runtime_error(std::string("no button ") + name);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
 }
 
 QString qs(const fs::path& path) { return to_qstring(path); }

@@ -47,6 +47,8 @@ QWidget* zone(CloakerApp& app, const char* name);
 // Delivers a drag-enter and a drop carrying `paths` as file URLs, then lets the window act.
 void drop_files(QWidget* target, const QStringList& paths);
 void type_password(QLineEdit* entry, const QString& text);
+// Clicks the push button called `name` inside `window`, then lets the window act.
+void click_button(QWidget* window, const char* name);
 
 QString qs(const fs::path& path);
 

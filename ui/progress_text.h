@@ -1,0 +1,27 @@
+#pragma once
+// What the progress window says about a running file job, as file tools put it: which file
+// of how many, how far, how fast, how long still, and what Cancel will stop.
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+
+namespace cloakwing {
+
+// Where the file at work stands in the list the user handed over; 1 of 1 for a lone file.
+struct BatchPosition {
+    int position = 1;
+    int count = 1;
+};
+
+// "File 2 of 5"
+QString batch_text(BatchPosition batch);
+
+// "45% · 12.3 MB/s · 8 s left"; only the percentage until something has been done.
+QString progress_text(std::uint64_t done, std::uint64_t total,
+                      std::chrono::steady_clock::duration elapsed);
+
+// "Cancel stops this file and the 3 after it."
+QString cancel_text(BatchPosition batch);
+
+}  // namespace cloakwing
