@@ -2,6 +2,10 @@
 // The folder the results go to, made with its parents when missing. The folders this run
 // made are removed again if they end up empty, so that a run where every file failed leaves
 // nothing behind.
+//
+// Other runs may use the same folder at the same time. Each run holds a shared lock on its
+// folder while it works, and removes a folder only when it can take that lock alone; a run
+// that finds its folder removed before it could lock it makes it again.
 
 #include <filesystem>
 #include <vector>
@@ -20,17 +24,22 @@ class OutputFolder {
     // `folder` may be relative; the folder kept is absolute, so that the paths printed for
     // the files in it are too.
     static Result<OutputFolder> prepare(const fs::path& folder);
+    OutputFolder(OutputFolder&& other) noexcept;
+    OutputFolder& operator=(OutputFolder&&) = delete;
+    ~OutputFolder();
 
     const fs::path& path() const { return path_; }
 
-    // Removes the folders that prepare made and that are still empty, deepest first.
-    void remove_if_unused() const;
+    // Removes the folders that prepare made and that are still empty and used by no other
+    // run, deepest first.
+    void remove_if_unused();
 
   private:
-    OutputFolder(fs::path path, std::vector<fs::path> made)
-        : path_(std::move(path)), made_(std::move(made)) {}
+    OutputFolder(fs::path path, std::vector<fs::path> made, int lock_fd)
+        : path_(std::move(path)), made_(std::move(made)), lock_fd_(lock_fd) {}
     fs::path path_;
     std::vector<fs::path> made_;
+    int lock_fd_;  // the folder, open and under a shared lock; -1 where there are no locks
 };
 
 }  // namespace cloakwing::cli

@@ -9,13 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "file_names.h"  // the names these files take, for the callers that show them
 #include "result.h"
 
 namespace cloakwing {
 
 namespace fs = std::filesystem;
 
-// A regular file only: folders, FIFOs and devices are refused when opened.
+// Read and write for the owner only: what an output gets when its caller names no other.
+inline constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+// A regular file only: folders, FIFOs and devices are refused when opened. Its size is taken
+// at the open; a file that turns out shorter or longer while it is read fails the read, so a
+// file being changed never gives an output that matches neither version.
 class InputFile {
   public:
     static Result<InputFile> open(const fs::path& path);
@@ -26,18 +32,26 @@ class InputFile {
     // Fills as much of `buffer` as the file still has; 0 at the end.
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
     std::uint64_t size() const { return size_; }
+    // Its read and write bits, for the file made from it (execute and special bits dropped).
+    fs::perms permissions() const { return permissions_; }
 
   private:
-    InputFile(int fd, fs::path path, std::uint64_t size)
-        : fd_(fd), path_(std::move(path)), size_(size) {}
+    InputFile(int fd, fs::path path, std::uint64_t size, fs::perms permissions)
+        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions) {}
+    Failure changed_while_read() const;
     int fd_;
     fs::path path_;
     std::uint64_t size_;
+    std::uint64_t consumed_ = 0;
+    fs::perms permissions_;
 };
 
+// Where the platform allows, the temporary has no name at all until commit, so that a crash
+// leaves nothing behind; otherwise it is a hidden ".cloakwing-<hex>.part" held under a lock
+// while it is written, and any later output into that folder removes such files whose
+// writer is gone. The temporary is readable by its owner only.
 class OutputFile {
   public:
-    // A new, hidden temporary file in `folder`.
     static Result<OutputFile> create_in(const fs::path& folder);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -46,29 +60,23 @@ class OutputFile {
 
     Status write(std::span<const std::uint8_t> bytes);
     Status write(std::string_view text);
-    // Flushes the file to stable storage, gives it `wanted_name` in its folder or, when that
-    // is taken, the first free numbered form of it, and flushes the folder. Returns the path.
-    Result<fs::path> commit(std::string_view wanted_name);
+    // Gives the file `permissions` (read and write bits only; Windows keeps its default
+    // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
+    // when that is taken, the first free numbered form of it (shortened to fit the folder's
+    // name limit), and flushes the folder. Returns the path.
+    Result<fs::path> commit(std::string_view wanted_name, fs::perms permissions = kOwnerReadWrite);
 
   private:
     OutputFile(int fd, fs::path folder, fs::path temp_path)
         : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
+    Result<fs::path> commit_named(std::string_view wanted_name);
+    Result<fs::path> commit_anonymous(std::string_view wanted_name, fs::perms permissions);
+    // Appends all of the file open as `fd`, from its start.
+    Status copy_from(int fd);
+    void discard();
     int fd_;
     fs::path folder_;
-    fs::path temp_path_;
+    fs::path temp_path_;  // empty while the file has no name
 };
-
-// "report.pdf", 2 -> "report (2).pdf"; "report.pdf.enc", 2 -> "report (2).pdf.enc".
-// The number goes before the last extension of the name, not counting a final ".enc".
-std::string numbered_name(std::string_view name, int number);
-
-// A path, or its final component, as UTF-8 text, and back.
-std::string utf8_of(const fs::path& path);
-std::string name_of(const fs::path& path);
-fs::path path_from_utf8(std::string_view utf8);
-
-// An encrypted file's name is its plain name with ".enc" added; ".enc" alone names nothing.
-inline constexpr std::string_view kEncryptedSuffix = ".enc";
-bool is_encrypted_file_name(std::string_view name);
 
 }  // namespace cloakwing

@@ -1,0 +1,25 @@
+#pragma once
+// Giving a finished file its name in a way that can never replace a file already there. Each
+// call fails with std::errc::file_exists when the name is taken.
+
+#include <filesystem>
+#include <system_error>
+
+namespace cloakwing {
+
+// Moves `from` to `to` in the same folder. Tries the exclusive rename, then a hard link, and
+// on file systems that have neither (VM shared folders, some FUSE mounts) claims `to` with an
+// exclusive create and renames over that placeholder, which is then ours to replace.
+std::error_code rename_no_replace(const std::filesystem::path& from,
+                                  const std::filesystem::path& to);
+
+#if defined(__linux__)
+// Links the name-less file open as `fd` (made with O_TMPFILE) in as `to`.
+std::error_code link_no_replace(int fd, const std::filesystem::path& to);
+
+// The errors that say a file system has no such operation, as against a refusal of this one
+// name (taken, too long, no room, no right).
+bool is_unsupported(std::error_code error);
+#endif
+
+}  // namespace cloakwing

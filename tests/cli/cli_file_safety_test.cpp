@@ -1,0 +1,316 @@
+// What the program leaves on disk when things go wrong around it: permissions kept, nothing
+// readable after it is killed, a file-size limit, names at the file system's limit, and two
+// runs sharing a new output folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/scoped_umask.h"
+#include "cli_runner.h"
+
+namespace cloakwing::cli::testing {
+namespace {
+
+constexpr const char* kPasswordLine = "Secret#1\n";
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+class CliFileSafety : public ::testing::Test {
+  protected:
+    const fs::path& dir() const { return work_.path(); }
+    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
+        return run_cli(dir(), args, input);
+    }
+    TempDir work_;
+};
+
+// Bytes that do not compress or repeat, so nothing can shortcut them.
+std::string noise(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (char& byte : bytes) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        byte = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Waits for the file operations to hand the input's permissions to OutputFile::commit.
+TEST_F(CliFileSafety, DISABLED_OutputsKeepTheirInputsReadAndWriteBitsBothWays) {
+    const testing_support::ScopedUmask usual(022);
+    const struct {
+        const char* name;
+        mode_t mode;
+        mode_t kept;
+    } kFiles[] = {
+        {"secret.txt", 0600, 0600},
+        {"shared.txt", 0644, 0644},
+        {"team.txt", 0640, 0640},
+        {"script.sh", 0755, 0644},  // the executable bit is not the data's to carry
+    };
+    std::vector<std::string> encrypt = {"encrypt", "--password-stdin"};
+    std::vector<std::string> decrypt = {"decrypt", "--password-stdin"};
+    for (const auto& file : kFiles) {
+        write_file(dir() / file.name, "contents");
+        ASSERT_EQ(::chmod((dir() / file.name).c_str(), file.mode), 0);
+        encrypt.push_back(file.name);
+        decrypt.push_back(std::string("EncryptedFiles/") + file.name + ".enc");
+    }
+    const CliRun sealed = run(encrypt);
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const CliRun opened = run(decrypt);
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+
+    for (const auto& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        const fs::path encrypted = dir() / "EncryptedFiles" / (std::string(file.name) + ".enc");
+        EXPECT_EQ(mode_of(encrypted), file.kept) << std::oct << mode_of(encrypted);
+        const fs::path decrypted = dir() / "DecryptedFiles" / file.name;
+        EXPECT_EQ(mode_of(decrypted), file.kept) << std::oct << mode_of(decrypted);
+    }
+}
+
+// cloakwing-cli started in `dir`, left to run until it ends or is killed.
+class StartedCli {
+  public:
+    StartedCli(const fs::path& dir, const std::vector<std::string>& args) {
+        int in[2];
+        if (::pipe(in) != 0) return;
+        const std::string program = cli_path();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            ::dup2(in[0], STDIN_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        (void)::write(in[1], kPasswordLine, std::char_traits<char>::length(kPasswordLine));
+        ::close(in[1]);
+    }
+    ~StartedCli() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        wait();
+    }
+    pid_t pid() const { return pid_; }
+    bool ended() {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == 0) return pid_ <= 0;
+        pid_ = -1;
+        return true;
+    }
+    int wait() {
+        int status = 0;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+struct OpenOutput {
+    bool seen = false;
+    bool cannot_look = false;
+    mode_t mode = 0;
+};
+
+// A file `pid` has open in `folder` with something written to it, named or not.
+OpenOutput open_output_of(pid_t pid, const fs::path& folder) {
+    OpenOutput found;
+    std::error_code error;
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target.parent_path() != folder) continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            found.seen = true;
+            found.mode = info.st_mode & 07777;
+        }
+    }
+    found.cannot_look = error == std::errc::permission_denied;
+    return found;
+}
+
+bool can_make_nameless_files_in(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
+    const testing_support::ScopedUmask usual(022);
+    write_file(dir() / "big.bin", noise(64 * kMiB));
+    ASSERT_EQ(::chmod((dir() / "big.bin").c_str(), 0600), 0);
+    const CliRun sealed = run({"encrypt", "--password-stdin", "big.bin"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const auto before = listing(dir());
+    fs::create_directory(dir() / "DecryptedFiles");
+
+    StartedCli decrypting(dir(), {"decrypt", "--password-stdin", "EncryptedFiles/big.bin.enc"});
+    OpenOutput output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!output.seen && !decrypting.ended() && std::chrono::steady_clock::now() < deadline) {
+        output = open_output_of(decrypting.pid(), dir() / "DecryptedFiles");
+        if (output.cannot_look) GTEST_SKIP() << "cannot look into the program's open files";
+    }
+    ASSERT_TRUE(output.seen) << "the decryption ended before it was seen writing";
+    ::kill(decrypting.pid(), SIGKILL);
+    decrypting.wait();
+
+    // While the plaintext streamed in, only its owner could read it.
+    EXPECT_EQ(output.mode & 077, 0u) << std::oct << output.mode;
+    auto after = before;
+    after.push_back("DecryptedFiles/");
+    std::sort(after.begin(), after.end());
+    if (can_make_nameless_files_in(dir())) {
+        EXPECT_EQ(listing(dir()), after);
+        return;
+    }
+    // Elsewhere a hidden temporary stays, owner-only, until the next output into its folder.
+    for (const auto& entry : fs::directory_iterator(dir() / "DecryptedFiles")) {
+        EXPECT_TRUE(entry.path().filename().string().starts_with(".cloakwing-")) << entry.path();
+        EXPECT_EQ(mode_of(entry.path()) & 077, 0u) << entry.path();
+    }
+    write_file(dir() / "small.txt", "small");
+    const CliRun next =
+        run({"encrypt", "--password-stdin", "--output-dir", "DecryptedFiles", "small.txt"});
+    ASSERT_EQ(next.exit_code, 0) << next.err;
+    after.insert(after.end(), {"DecryptedFiles/small.txt.enc", "small.txt"});
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(listing(dir()), after);
+}
+
+// Lowers the largest file the programs started from here may write.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+TEST_F(CliFileSafety, AFileSizeLimitIsAFailureNotACrash) {
+    write_file(dir() / "big.bin", noise(kMiB));
+    const auto before = listing(dir());
+    CliRun sealed;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        sealed = run({"encrypt", "--password-stdin", "big.bin"});
+    }
+    EXPECT_EQ(sealed.signal, 0);
+    EXPECT_EQ(sealed.exit_code, 1);
+    EXPECT_EQ(sealed.out, "");
+    EXPECT_TRUE(sealed.err.starts_with("Encryption error: ")) << sealed.err;
+    EXPECT_NE(sealed.err.find("File too large"), std::string::npos) << sealed.err;
+    EXPECT_EQ(listing(dir()), before);
+}
+
+TEST_F(CliFileSafety, NamesAtTheLimitGetAShortenedNumberedNameOrAClearRefusal) {
+    const std::string longest_plain(251, 'n');  // its ".enc" name is 255 bytes, the limit
+    const std::string too_long(252, 'x');
+    write_file(dir() / longest_plain, "one");
+    write_file(dir() / too_long, "two");
+
+    const CliRun first = run({"encrypt", "--password-stdin", longest_plain, longest_plain});
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    const std::string numbered = std::string(247, 'n') + " (2).enc";
+    EXPECT_EQ(
+        lines_of(first.out),
+        (std::vector<std::string>{(dir() / "EncryptedFiles" / (longest_plain + ".enc")).string(),
+                                  (dir() / "EncryptedFiles" / numbered).string()}));
+
+    const auto before = listing(dir());
+    const CliRun refused = run({"encrypt", "--password-stdin", too_long});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("file name too long for " + (dir() / "EncryptedFiles").string() +
+                               ": " + too_long + ".enc"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(listing(dir()), before);
+}
+
+TEST_F(CliFileSafety, RunsSharingANewOutputFolderDoNotRemoveItFromUnderEachOther) {
+    // One run keeps failing (a wrong password: a key derivation, then nothing written), and
+    // so removes the folder it made each time. The other starts while such a run has made the
+    // folder, finds it there, and must still write all its files into it.
+    write_file(dir() / "hello.txt.enc", kSealedHello);
+    const std::vector<std::string> files = {"a.txt", "b.txt"};
+    for (const std::string& file : files) write_file(dir() / file, file);
+
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string folder = "shared/new" + std::to_string(round);
+        std::atomic<bool> writer_done = false;
+        std::vector<CliRun> failed_runs;
+        std::thread failing([&] {
+            while (!writer_done) {
+                failed_runs.push_back(run_cli(
+                    dir(), {"decrypt", "--password-stdin", "--output-dir", folder, "hello.txt.enc"},
+                    "Wrong#123\n"));
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(dir() / folder) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::vector<std::string> args = {"encrypt", "--password-stdin", "--output-dir", folder};
+        args.insert(args.end(), files.begin(), files.end());
+        const CliRun writer = run(args);
+        writer_done = true;
+        failing.join();
+
+        EXPECT_EQ(writer.exit_code, 0) << writer.err;
+        EXPECT_EQ(writer.err, "");
+        for (const std::string& file : files) {
+            EXPECT_TRUE(fs::exists(dir() / folder / (file + ".enc"))) << file;
+        }
+        for (const CliRun& failed : failed_runs) {
+            EXPECT_EQ(failed.exit_code, 1);
+            EXPECT_TRUE(failed.err.starts_with("Decryption error: ")) << failed.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cloakwing::cli::testing

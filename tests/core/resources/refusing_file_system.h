@@ -1,0 +1,24 @@
+#pragma once
+// Makes this test program's file system act like one that lacks some operations: a VM shared
+// folder, a FUSE mount, an old kernel. The calls are replaced in this program only, and act
+// normally until a Refusals is alive.
+
+namespace cloakwing::test {
+
+struct RefusedCalls {
+    bool anonymous_files = false;   // open(O_TMPFILE) fails with EOPNOTSUPP
+    bool exclusive_rename = false;  // renameat2(RENAME_NOREPLACE) fails with `rename_error`
+    int rename_error = 0;
+    bool hard_links = false;     // link() fails with EPERM
+    bool linking_by_fd = false;  // linkat() fails with EPERM
+};
+
+class Refusals {
+  public:
+    explicit Refusals(const RefusedCalls& calls);
+    ~Refusals();
+    Refusals(const Refusals&) = delete;
+    Refusals& operator=(const Refusals&) = delete;
+};
+
+}  // namespace cloakwing::test
