@@ -105,7 +105,6 @@ CloakerApp::CloakerApp(const QIcon& icon, std::filesystem::path encryption_folde
     setWindowIcon(icon);
     setFixedSize(kWindowWidth, kWindowHeight);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(light_blue_style_sheet());
 }
 
 void CloakerApp::create_widgets(Result<QPixmap> banner) {
@@ -132,6 +131,9 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
 
     build_encrypt_tab();
     build_decrypt_tab();
+    // Last: set on the finished tree, the sheet is applied in one pass rather than to every
+    // widget as it is added, which is cheaper at start-up.
+    setStyleSheet(light_blue_style_sheet());
 }
 
 void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
