@@ -25,17 +25,9 @@
 namespace cloakwing::cli::testing {
 namespace {
 
-constexpr const char* kPasswordLine = "Secret#1\n";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-class CliFileSafety : public ::testing::Test {
-  protected:
-    const fs::path& dir() const { return work_.path(); }
-    CliRun run(const std::vector<std::string>& args, std::string_view input = kPasswordLine) {
-        return run_cli(dir(), args, input);
-    }
-    TempDir work_;
-};
+using CliFileSafety = CliTest;
 
 // Bytes that do not compress or repeat, so nothing can shortcut them.
 std::string noise(std::size_t count) {
@@ -53,8 +45,7 @@ mode_t mode_of(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// Waits for the file operations to hand the input's permissions to OutputFile::commit.
-TEST_F(CliFileSafety, DISABLED_OutputsKeepTheirInputsReadAndWriteBitsBothWays) {
+TEST_F(CliFileSafety, OutputsKeepTheirInputsReadAndWriteBitsBothWays) {
     const testing_support::ScopedUmask usual(022);
     const struct {
         const char* name;
