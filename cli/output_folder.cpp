@@ -15,6 +15,8 @@
 #include "file_names.h"
 
 namespace cloakwing::cli {
+
+namespace fs = std::filesystem;
 namespace {
 
 // Another run can remove a folder between our making it and our locking it at most once per

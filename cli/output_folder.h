@@ -14,31 +14,29 @@
 
 namespace cloakwing::cli {
 
-namespace fs = std::filesystem;
-
 // `path` made absolute, without "." parts, for showing where a file really is.
-fs::path full_path(const fs::path& path);
+std::filesystem::path full_path(const std::filesystem::path& path);
 
 class OutputFolder {
   public:
     // `folder` may be relative; the folder kept is absolute, so that the paths printed for
     // the files in it are too.
-    static Result<OutputFolder> prepare(const fs::path& folder);
+    static Result<OutputFolder> prepare(const std::filesystem::path& folder);
     OutputFolder(OutputFolder&& other) noexcept;
     OutputFolder& operator=(OutputFolder&&) = delete;
     ~OutputFolder();
 
-    const fs::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
 
     // Removes the folders that prepare made and that are still empty and used by no other
     // run, deepest first.
     void remove_if_unused();
 
   private:
-    OutputFolder(fs::path path, std::vector<fs::path> made, int lock_fd)
+    OutputFolder(std::filesystem::path path, std::vector<std::filesystem::path> made, int lock_fd)
         : path_(std::move(path)), made_(std::move(made)), lock_fd_(lock_fd) {}
-    fs::path path_;
-    std::vector<fs::path> made_;
+    std::filesystem::path path_;
+    std::vector<std::filesystem::path> made_;
     int lock_fd_;  // the folder, open and under a shared lock; -1 where there are no locks
 };
 

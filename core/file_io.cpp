@@ -21,6 +21,8 @@
 #include "temporary_files.h"
 
 namespace cloakwing {
+
+namespace fs = std::filesystem;
 namespace {
 
 constexpr fs::perms kReadWriteBits = fs::perms::owner_read | fs::perms::owner_write |

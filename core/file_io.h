@@ -14,17 +14,16 @@
 
 namespace cloakwing {
 
-namespace fs = std::filesystem;
-
 // Read and write for the owner only: what an output gets when its caller names no other.
-inline constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+inline constexpr std::filesystem::perms kOwnerReadWrite =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 // A regular file only: folders, FIFOs and devices are refused when opened. Its size is taken
 // at the open; a file that turns out shorter or longer while it is read fails the read, so a
 // file being changed never gives an output that matches neither version.
 class InputFile {
   public:
-    static Result<InputFile> open(const fs::path& path);
+    static Result<InputFile> open(const std::filesystem::path& path);
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
     ~InputFile();
@@ -33,17 +32,18 @@ class InputFile {
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
     std::uint64_t size() const { return size_; }
     // Its read and write bits, for the file made from it (execute and special bits dropped).
-    fs::perms permissions() const { return permissions_; }
+    std::filesystem::perms permissions() const { return permissions_; }
 
   private:
-    InputFile(int fd, fs::path path, std::uint64_t size, fs::perms permissions)
+    InputFile(int fd, std::filesystem::path path, std::uint64_t size,
+              std::filesystem::perms permissions)
         : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions) {}
     Failure changed_while_read() const;
     int fd_;
-    fs::path path_;
+    std::filesystem::path path_;
     std::uint64_t size_;
     std::uint64_t consumed_ = 0;
-    fs::perms permissions_;
+    std::filesystem::perms permissions_;
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash
@@ -52,7 +52,7 @@ class InputFile {
 // writer is gone. The temporary is readable by its owner only.
 class OutputFile {
   public:
-    static Result<OutputFile> create_in(const fs::path& folder);
+    static Result<OutputFile> create_in(const std::filesystem::path& folder);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     // Removes the temporary file unless it was committed.
@@ -64,19 +64,21 @@ class OutputFile {
     // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
     // when that is taken, the first free numbered form of it (shortened to fit the folder's
     // name limit), and flushes the folder. Returns the path.
-    Result<fs::path> commit(std::string_view wanted_name, fs::perms permissions = kOwnerReadWrite);
+    Result<std::filesystem::path> commit(std::string_view wanted_name,
+                                         std::filesystem::perms permissions = kOwnerReadWrite);
 
   private:
-    OutputFile(int fd, fs::path folder, fs::path temp_path)
+    OutputFile(int fd, std::filesystem::path folder, std::filesystem::path temp_path)
         : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
-    Result<fs::path> commit_named(std::string_view wanted_name);
-    Result<fs::path> commit_anonymous(std::string_view wanted_name, fs::perms permissions);
+    Result<std::filesystem::path> commit_named(std::string_view wanted_name);
+    Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
+                                                   std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start.
     Status copy_from(int fd);
     void discard();
     int fd_;
-    fs::path folder_;
-    fs::path temp_path_;  // empty while the file has no name
+    std::filesystem::path folder_;
+    std::filesystem::path temp_path_;  // empty while the file has no name
 };
 
 }  // namespace cloakwing
