@@ -15,13 +15,12 @@ namespace detail {
 
 struct CryptoState {
     EVP_CIPHER_CTX* cipher = nullptr;
-    EVP_MAC_CTX* mac = nullptr;
+    std::unique_ptr<TokenMac> mac;
     SecretBytes encryption_key;  // the decoder needs it until the IV has arrived
 };
 
 void CryptoStateDeleter::operator()(CryptoState* state) const {
     EVP_CIPHER_CTX_free(state->cipher);
-    EVP_MAC_CTX_free(state->mac);
     delete state;
 }
 
@@ -40,21 +39,14 @@ static_assert(kTextStep % 4 == 0);
 // Raw bytes that can wait in the encoder: fewer than a Base64 group.
 constexpr std::size_t kMaxPending = 2;
 
-Result<detail::CryptoStatePtr> make_state(const FernetKey& key) {
+Result<detail::CryptoStatePtr> make_state(const FernetKey& key, MacPlacement placement) {
     detail::CryptoStatePtr state(new detail::CryptoState);
     state->cipher = EVP_CIPHER_CTX_new();
-    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (hmac != nullptr) state->mac = EVP_MAC_CTX_new(hmac);
-    EVP_MAC_free(hmac);
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_end(),
-    };
-    if (state->cipher == nullptr || state->mac == nullptr ||
-        EVP_MAC_init(state->mac, key.signing_key().data(), key.signing_key().size(), params) != 1) {
-        return Failure::internal("the crypto library could not set up HMAC-SHA256 and AES");
-    }
+    if (state->cipher == nullptr)
+        return Failure::internal("the crypto library could not set up AES");
+    auto mac = TokenMac::start(key.signing_key(), placement);
+    if (!mac) return mac.failure();
+    state->mac = std::move(mac).value();
     return state;
 }
 
@@ -82,8 +74,8 @@ FernetEncoder::FernetEncoder(detail::CryptoStatePtr state)
     : state_(std::move(state)), staging_(kMaxPending + kFernetHmacLength) {}
 
 Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv& iv,
-                                           std::uint64_t timestamp) {
-    auto state = make_state(key);
+                                           std::uint64_t timestamp, MacPlacement placement) {
+    auto state = make_state(key, placement);
     if (!state) return state.failure();
     if (EVP_EncryptInit_ex(state.value()->cipher, EVP_aes_128_cbc(), nullptr,
                            key.encryption_key().data(), iv.data()) != 1) {
@@ -107,9 +99,8 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
 
 Status FernetEncoder::emit(std::span<const std::uint8_t> raw, MacCoverage coverage,
                            std::string& token_out) {
-    if (coverage == MacCoverage::covered && !raw.empty() &&
-        EVP_MAC_update(state_->mac, raw.data(), raw.size()) != 1) {
-        return crypto_failure();
+    if (coverage == MacCoverage::covered) {
+        if (auto status = state_->mac->update(raw); !status) return status;
     }
     std::uint8_t* const staged = staging_.data() + pending_;
     // The cipher writes in place; the header and the HMAC come from elsewhere.
@@ -156,13 +147,11 @@ Status FernetEncoder::finish(std::string& token_out) {
         !status) {
         return status;
     }
-    std::array<std::uint8_t, kFernetHmacLength> hmac{};
-    std::size_t hmac_length = 0;
-    if (EVP_MAC_final(state_->mac, hmac.data(), &hmac_length, hmac.size()) != 1 ||
-        hmac_length != hmac.size()) {
-        return crypto_failure();
+    auto hmac = state_->mac->finish();
+    if (!hmac) return hmac.failure();
+    if (auto status = emit(hmac.value(), MacCoverage::not_covered, token_out); !status) {
+        return status;
     }
-    if (auto status = emit(hmac, MacCoverage::not_covered, token_out); !status) return status;
     base64url::encode_append({staging_.data(), pending_}, token_out);  // the last, padded group
     pending_ = 0;
     return success();
@@ -172,8 +161,8 @@ Status FernetEncoder::finish(std::string& token_out) {
 
 FernetDecoder::FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
 
-Result<FernetDecoder> FernetDecoder::start(const FernetKey& key) {
-    auto state = make_state(key);
+Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, MacPlacement placement) {
+    auto state = make_state(key, placement);
     if (!state) return state.failure();
     const auto encryption_key = key.encryption_key();
     state.value()->encryption_key.assign(encryption_key.begin(), encryption_key.end());
@@ -264,7 +253,7 @@ Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plai
             held_ = length;
             return success();
         }
-        if (EVP_MAC_update(state_->mac, raw, kFernetHeaderLength) != 1 ||
+        if (!state_->mac->update({raw, kFernetHeaderLength}) ||
             EVP_DecryptInit_ex(state_->cipher, EVP_aes_128_cbc(), nullptr,
                                state_->encryption_key.data(), raw + kFernetIvOffset) != 1) {
             return crypto_failure();
@@ -279,7 +268,7 @@ Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plai
     if (length - at > kFernetHmacLength) {
         const std::size_t body = length - at - kFernetHmacLength;
         ciphertext_length_ += body;
-        if (EVP_MAC_update(state_->mac, raw + at, body) != 1) return crypto_failure();
+        if (auto status = state_->mac->update({raw + at, body}); !status) return status;
         const std::size_t start = plaintext_out.size();
         plaintext_out.resize(start + body + kAesBlockLength);
         int written = 0;
@@ -301,12 +290,9 @@ Status FernetDecoder::finish(std::vector<std::uint8_t>& plaintext_out) {
     if (partial_length_ != 0) return fail();  // the text is not whole groups
     if (!header_done_ || held_ != kFernetHmacLength) return fail();
 
-    std::array<std::uint8_t, kFernetHmacLength> expected{};
-    std::size_t expected_length = 0;
-    if (EVP_MAC_final(state_->mac, expected.data(), &expected_length, expected.size()) != 1) {
-        return crypto_failure();
-    }
-    if (CRYPTO_memcmp(expected.data(), raw_.data(), kFernetHmacLength) != 0) return fail();
+    auto expected = state_->mac->finish();
+    if (!expected) return expected.failure();
+    if (CRYPTO_memcmp(expected.value().data(), raw_.data(), kFernetHmacLength) != 0) return fail();
     if (ciphertext_length_ == 0 || ciphertext_length_ % kAesBlockLength != 0) return fail();
 
     std::array<std::uint8_t, kAesBlockLength> last_block{};

@@ -17,6 +17,7 @@
 #include "base64url.h"
 #include "fernet_key.h"
 #include "result.h"
+#include "token_mac.h"
 
 namespace cloakwing {
 
@@ -26,6 +27,7 @@ constexpr std::size_t kFernetIvOffset = 1 + kFernetTimestampLength;
 constexpr std::size_t kFernetIvLength = 16;
 constexpr std::size_t kFernetHeaderLength = kFernetIvOffset + kFernetIvLength;
 constexpr std::size_t kFernetHmacLength = 32;
+static_assert(kFernetHmacLength == kTokenMacLength);
 constexpr std::size_t kAesBlockLength = 16;
 
 using FernetIv = std::array<std::uint8_t, kFernetIvLength>;
@@ -50,8 +52,10 @@ using CryptoStatePtr = std::unique_ptr<CryptoState, CryptoStateDeleter>;
 
 class FernetEncoder {
   public:
+    // With the MAC on the other thread, a large plaintext goes through on two cores.
     static Result<FernetEncoder> start(const FernetKey& key, const FernetIv& iv,
-                                       std::uint64_t timestamp);
+                                       std::uint64_t timestamp,
+                                       MacPlacement placement = MacPlacement::this_thread);
 
     // Appends the token text that the plaintext so far completes.
     Status update(std::span<const std::uint8_t> plaintext, std::string& token_out);
@@ -77,7 +81,8 @@ class FernetEncoder {
 // failure, and the first one sticks.
 class FernetDecoder {
   public:
-    static Result<FernetDecoder> start(const FernetKey& key);
+    static Result<FernetDecoder> start(const FernetKey& key,
+                                       MacPlacement placement = MacPlacement::this_thread);
 
     // The token may be followed by ASCII whitespace (a final line break, say), nothing else.
     Status update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out);

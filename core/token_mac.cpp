@@ -1,0 +1,179 @@
+#include "token_mac.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace cloakwing {
+namespace {
+
+Failure mac_failure() { return Failure::internal("the crypto library could not run HMAC-SHA256"); }
+
+class HmacContext {
+  public:
+    static Result<HmacContext> start(std::span<const std::uint8_t> key) {
+        EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        EVP_MAC_CTX* context = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
+        EVP_MAC_free(hmac);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end(),
+        };
+        if (context == nullptr || EVP_MAC_init(context, key.data(), key.size(), params) != 1) {
+            EVP_MAC_CTX_free(context);
+            return mac_failure();
+        }
+        return HmacContext(context);
+    }
+    HmacContext(HmacContext&& other) noexcept : context_(std::exchange(other.context_, nullptr)) {}
+    HmacContext& operator=(HmacContext&&) = delete;
+    ~HmacContext() { EVP_MAC_CTX_free(context_); }
+
+    bool update(std::span<const std::uint8_t> bytes) {
+        return bytes.empty() || EVP_MAC_update(context_, bytes.data(), bytes.size()) == 1;
+    }
+    Result<TokenMacValue> finish() {
+        TokenMacValue value{};
+        std::size_t length = 0;
+        if (EVP_MAC_final(context_, value.data(), &length, value.size()) != 1 ||
+            length != value.size()) {
+            return mac_failure();
+        }
+        return value;
+    }
+
+  private:
+    explicit HmacContext(EVP_MAC_CTX* context) : context_(context) {}
+    EVP_MAC_CTX* context_;
+};
+
+class MacHere final : public TokenMac {
+  public:
+    explicit MacHere(HmacContext context) : context_(std::move(context)) {}
+    Status update(std::span<const std::uint8_t> bytes) override {
+        if (!context_.update(bytes)) return mac_failure();
+        return success();
+    }
+    Result<TokenMacValue> finish() override { return context_.finish(); }
+
+  private:
+    HmacContext context_;
+};
+
+// The caller's bytes are gathered into batches of about a megabyte, so the threads meet once
+// per batch rather than once per small step; at most a few batches wait, which bounds memory.
+class MacElsewhere final : public TokenMac {
+  public:
+    static constexpr std::size_t kBatch = std::size_t{1} << 20;
+    static constexpr std::size_t kMostWaiting = 3;
+
+    explicit MacElsewhere(HmacContext context)
+        : context_(std::move(context)), worker_([this] { run(); }) {}
+
+    ~MacElsewhere() override {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    Status update(std::span<const std::uint8_t> bytes) override {
+        while (!bytes.empty()) {
+            if (filling_.capacity() < kBatch) filling_.reserve(kBatch);
+            const std::size_t take = std::min(bytes.size(), kBatch - filling_.size());
+            filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + take);
+            bytes = bytes.subspan(take);
+            if (filling_.size() == kBatch && !hand_over()) return mac_failure();
+        }
+        return success();
+    }
+
+    Result<TokenMacValue> finish() override {
+        if (!filling_.empty() && !hand_over()) return mac_failure();
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return done_; });
+        if (failed_) return mac_failure();
+        return context_.finish();
+    }
+
+  private:
+    // False once the worker has failed: nothing more is worth sending.
+    bool hand_over() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failed_; });
+        if (failed_) return false;
+        waiting_.push_back(std::move(filling_));
+        filling_ = take_spare();
+        changed_.notify_all();
+        return true;
+    }
+
+    // A used batch, emptied, so the steady state allocates nothing; called under the lock.
+    std::vector<std::uint8_t> take_spare() {
+        if (spare_.empty()) return {};
+        std::vector<std::uint8_t> batch = std::move(spare_.back());
+        spare_.pop_back();
+        batch.clear();
+        return batch;
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+            if (waiting_.empty()) break;
+            std::vector<std::uint8_t> batch = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            const bool ok = context_.update(batch);
+            lock.lock();
+            spare_.push_back(std::move(batch));
+            if (!ok) {
+                failed_ = true;
+                break;
+            }
+            changed_.notify_all();
+        }
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    HmacContext context_;
+    std::vector<std::uint8_t> filling_;  // only the caller's thread touches it
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> waiting_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool closed_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+
+    std::thread worker_;  // last, so it starts once everything above is ready
+};
+
+}  // namespace
+
+Result<std::unique_ptr<TokenMac>> TokenMac::start(std::span<const std::uint8_t> signing_key,
+                                                  MacPlacement placement) {
+    auto context = HmacContext::start(signing_key);
+    if (!context) return context.failure();
+    if (placement == MacPlacement::other_thread) {
+        return std::unique_ptr<TokenMac>(new MacElsewhere(std::move(context).value()));
+    }
+    return std::unique_ptr<TokenMac>(new MacHere(std::move(context).value()));
+}
+
+}  // namespace cloakwing

@@ -1,0 +1,129 @@
+// The MAC on the other core must change nothing but the speed: the same tokens, the same
+// plaintexts, and the same refusals, at sizes that cross its batches.
+#include "token_mac.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include "fernet.h"
+#include "fernet_stream.h"
+#include "support/test_support.h"
+
+namespace cloakwing::test {
+namespace {
+
+const FernetIv kIv = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+constexpr std::uint64_t kTime = 1'700'000'000;
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// Around the batch the other thread takes, and several batches waiting at once.
+constexpr std::size_t kLengths[] = {0, 1, 100, kMiB - 1, kMiB, kMiB + 1, 5 * kMiB + 7};
+// The pieces a file reader hands over, and an odd size that cuts every boundary.
+constexpr std::size_t kPieces[] = {kMiB, 65'537};
+
+FernetKey test_key() { return *FernetKey::parse(bytes_of(kVectorKey)); }
+
+std::string encrypt_in_pieces(std::span<const std::uint8_t> plaintext, std::size_t piece,
+                              MacPlacement placement) {
+    auto encoder = FernetEncoder::start(test_key(), kIv, kTime, placement);
+    EXPECT_TRUE(encoder.ok());
+    std::string token;
+    for (std::size_t at = 0; at < plaintext.size(); at += piece) {
+        EXPECT_TRUE(
+            encoder.value()
+                .update(plaintext.subspan(at, std::min(piece, plaintext.size() - at)), token)
+                .ok());
+    }
+    EXPECT_TRUE(encoder.value().finish(token).ok());
+    return token;
+}
+
+Result<Bytes> decrypt_in_pieces(std::string_view token, std::size_t piece, MacPlacement placement) {
+    auto decoder = FernetDecoder::start(test_key(), placement);
+    if (!decoder) return decoder.failure();
+    Bytes plaintext;
+    for (std::size_t at = 0; at < token.size(); at += piece) {
+        if (auto status = decoder.value().update(token.substr(at, piece), plaintext); !status) {
+            return status.failure();
+        }
+    }
+    if (auto status = decoder.value().finish(plaintext); !status) return status.failure();
+    return plaintext;
+}
+
+TEST(MacOnTheOtherCore, GivesTheSameTokensAndPlaintexts) {
+    for (const std::size_t length : kLengths) {
+        const Bytes plaintext = sample_bytes(length, static_cast<std::uint32_t>(length) + 3);
+        const auto expected = Fernet(test_key()).encrypt(plaintext, kIv, kTime);
+        ASSERT_TRUE(expected.ok());
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", pieces of " +
+                         std::to_string(piece));
+            const std::string token =
+                encrypt_in_pieces(plaintext, piece, MacPlacement::other_thread);
+            EXPECT_TRUE(token == expected.value()) << "the tokens differ";
+            const auto decrypted = decrypt_in_pieces(token, piece, MacPlacement::other_thread);
+            ASSERT_TRUE(decrypted.ok());
+            EXPECT_TRUE(decrypted.value() == plaintext) << "the plaintexts differ";
+        }
+    }
+}
+
+TEST(MacOnTheOtherCore, RefusesWhatTheMacOnThisCoreRefuses) {
+    const Bytes plaintext = sample_bytes(3 * kMiB + 5);
+    const std::string token = encrypt_in_pieces(plaintext, kMiB, MacPlacement::this_thread);
+    const struct {
+        const char* name;
+        std::size_t at;  // the character changed
+    } kChanges[] = {
+        {"in the header", 2},
+        {"in the first batch", kMiB / 2},
+        {"in a later batch", 2 * kMiB + 11},
+        {"in the HMAC", token.size() - 10},
+    };
+    for (const auto& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        std::string damaged = token;
+        damaged[change.at] = damaged[change.at] == 'A' ? 'B' : 'A';
+        for (const MacPlacement placement :
+             {MacPlacement::this_thread, MacPlacement::other_thread}) {
+            const auto decrypted = decrypt_in_pieces(damaged, kMiB, placement);
+            ASSERT_FALSE(decrypted.ok());
+            EXPECT_EQ(decrypted.failure().kind, Failure::Kind::invalid_token);
+        }
+    }
+}
+
+TEST(MacOnTheOtherCore, IsHmacSha256OfWhatItWasGiven) {
+    const Bytes key = sample_bytes(16, 7);
+    const Bytes message = sample_bytes(3 * kMiB + 1, 8);
+    TokenMacValue expected{};
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(),
+         expected.data(), &length);
+    for (const MacPlacement placement : {MacPlacement::this_thread, MacPlacement::other_thread}) {
+        auto mac = TokenMac::start(key, placement);
+        ASSERT_TRUE(mac.ok());
+        for (std::size_t at = 0; at < message.size(); at += 100'003) {
+            ASSERT_TRUE(mac.value()
+                            ->update(std::span(message).subspan(
+                                at, std::min<std::size_t>(100'003, message.size() - at)))
+                            .ok());
+        }
+        const auto value = mac.value()->finish();
+        ASSERT_TRUE(value.ok());
+        EXPECT_TRUE(value.value() == expected);
+    }
+}
+
+// A job abandoned half-way (a failure, a Cancel) must end the thread, not wait for it forever.
+TEST(MacOnTheOtherCore, StopsWhenAbandonedHalfWay) {
+    auto mac = TokenMac::start(sample_bytes(16), MacPlacement::other_thread);
+    ASSERT_TRUE(mac.ok());
+    const Bytes bytes = sample_bytes(4 * kMiB + 3);
+    ASSERT_TRUE(mac.value()->update(bytes).ok());
+    mac.value().reset();  // returns only once the thread is gone
+}
+
+}  // namespace
+}  // namespace cloakwing::test
