@@ -191,7 +191,10 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
     Workspace work;
     auto [app, prompter] = open_app(work);
     app->show();
-    const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt"))};
+    // Large enough that the job is still at work when Cancel comes, even with its key made
+    // ahead of time.
+    const QStringList files = {qs(work.file("a.txt", QByteArray(32 << 20, 'a'))),
+                               qs(work.file("b.txt"))};
     QLineEdit* password = entry(*app, "encrypt_password_entry");
     type_password(password, kStrong);
 
