@@ -7,6 +7,7 @@
 #include "file_names.h"
 #include "file_step.h"
 #include "interruption.h"
+#include "key_prefetch.h"
 #include "messages.h"
 #include "output_folder.h"
 #include "printable.h"
@@ -78,15 +79,22 @@ bool report(const FileOutcome& outcome, const std::string& file, std::string_vie
     return false;
 }
 
+// Runs `step` (path, progress, key made ahead) on each file in turn while `keys` derives the
+// keys of the next ones; leaving stops and joins its workers.
 template <class Step>
 Outcome for_each_file(std::span<const std::string> files, std::string_view prefix,
-                      PathEnding ending, Step step) {
+                      PathEnding ending, KeyPrefetch& keys, Step step) {
     bool all_done = true;
-    for (const std::string& file : files) {
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const std::string& file = files[index];
         if (caught_interruption() != 0) return Outcome::interrupted;
         auto progress = progress_on_stderr(printable(name_of(fs::path(file))));
         const ProgressFn on_progress = progress_for(progress.get());
-        const FileOutcome outcome = guarded([&] { return step(fs::path(file), on_progress); });
+        const FileOutcome outcome = guarded([&] {
+            return with_key_made_ahead(keys, index, [&](std::optional<PreparedKey> made_ahead) {
+                return step(fs::path(file), on_progress, std::move(made_ahead));
+            });
+        });
         progress.reset();
         all_done = report(outcome, file, prefix, ending) && all_done;
     }
@@ -98,9 +106,12 @@ Outcome for_each_file(std::span<const std::string> files, std::string_view prefi
 
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
                       const fs::path& folder, PathEnding ending) {
-    return for_each_file(files, kEncryptionErrorPrefix, ending,
-                         [&](const fs::path& file, const ProgressFn& progress) {
-                             return encrypt_one_file(file, password_utf8, folder, progress);
+    KeyPrefetch keys(files.size(), encryption_keys(password_utf8));
+    return for_each_file(files, kEncryptionErrorPrefix, ending, keys,
+                         [&](const fs::path& file, const ProgressFn& progress,
+                             std::optional<PreparedKey> made_ahead) {
+                             return encrypt_one_file(file, password_utf8, folder, progress,
+                                                     std::move(made_ahead));
                          });
 }
 
@@ -108,10 +119,14 @@ Outcome decrypt_files(std::span<const std::string> files, std::string_view passw
                       const fs::path& folder, PathEnding ending) {
     // A plain file lands only where it was asked to go: beside the ".enc" may be a shared
     // or synced folder.
-    return for_each_file(files, kDecryptionErrorPrefix, ending,
-                         [&](const fs::path& file, const ProgressFn& progress) {
+    KeyPrefetch keys(files.size(), decryption_keys(password_utf8, std::vector<fs::path>(
+                                                                      files.begin(), files.end())));
+    return for_each_file(files, kDecryptionErrorPrefix, ending, keys,
+                         [&](const fs::path& file, const ProgressFn& progress,
+                             std::optional<PreparedKey> made_ahead) {
                              FileOutcome outcome = decrypt_one_file(
-                                 file, password_utf8, folder, WhenFolderRefuses::fail, progress);
+                                 file, password_utf8, folder, WhenFolderRefuses::fail, progress,
+                                 std::move(made_ahead));
                              // What is no file at all is no encrypted file either.
                              if (outcome.kind == FileOutcome::Kind::not_a_file) {
                                  outcome.kind = FileOutcome::Kind::not_encrypted_name;

@@ -20,12 +20,19 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-Result<FernetKey> key_for(std::string_view password_utf8, std::span<const std::uint8_t> salt) {
-    auto key_text = derive_key(password_utf8, salt);
-    if (!key_text) return key_text.failure();
-    auto key = FernetKey::parse(key_text.value());
+Result<FernetKey> fernet_key_of(const SecretBytes& key_text) {
+    auto key = FernetKey::parse(key_text);
     if (!key) return Failure::internal("derived key is malformed");
     return std::move(*key);
+}
+
+// The key made ahead when it was made for this very salt, otherwise one derived now.
+Result<FernetKey> key_for(std::string_view password_utf8, std::span<const std::uint8_t> salt,
+                          const std::optional<PreparedKey>& made_ahead) {
+    if (made_ahead && made_ahead->is_for(salt)) return fernet_key_of(made_ahead->key_text);
+    auto key_text = derive_key(password_utf8, salt);
+    if (!key_text) return key_text.failure();
+    return fernet_key_of(key_text.value());
 }
 
 bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t total) {
@@ -55,13 +62,16 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const fs::path& output_folder, const ProgressFn& progress) {
+                                  const fs::path& output_folder, const ProgressFn& progress,
+                                  std::optional<PreparedKey> made_ahead) {
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
-    auto salt = random_bytes(kSaltLength);
-    if (!salt) return salt.failure();
-    auto key = key_for(password_utf8, salt.value());
+    // A salt is random and belongs to no file, so one made ahead serves as well as a new one.
+    auto salted = made_ahead ? Result<PreparedKey>(std::move(*made_ahead))
+                             : prepare_key_to_encrypt(password_utf8);
+    if (!salted) return salted.failure();
+    auto key = fernet_key_of(salted.value().key_text);
     if (!key) return key.failure();
     auto output = OutputFile::create_in(output_folder);
     if (!output) return output.failure();
@@ -73,7 +83,7 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     auto encoder = FernetEncoder::start(key.value(), iv, current_unix_time());
     if (!encoder) return encoder.failure();
 
-    if (auto status = output.value().write(salt.value()); !status) return status.failure();
+    if (auto status = output.value().write(salted.value().salt); !status) return status.failure();
     std::string token_text;
     auto status = pump(input.value(), 0, progress, [&](std::span<const std::uint8_t> plaintext) {
         token_text.clear();
@@ -104,14 +114,14 @@ fs::path folder_of(const fs::path& path) {
 // Reads the salt, derives the key and streams the token through the decoder into `output`.
 // The plaintext stays in the temporary file until the HMAC and the padding have been checked.
 Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile& output,
-                    const ProgressFn& progress) {
+                    const ProgressFn& progress, const std::optional<PreparedKey>& made_ahead) {
     // A file shorter than a salt gives a short salt and an empty token, which fails below.
     std::vector<std::uint8_t> salt(kSaltLength);
     auto salt_length = input.read(salt);
     if (!salt_length) return salt_length.failure();
     salt.resize(salt_length.value());
 
-    auto key = key_for(password_utf8, salt);
+    auto key = key_for(password_utf8, salt, made_ahead);
     if (!key) return key.failure();
     auto decoder = FernetDecoder::start(key.value());
     if (!decoder) return decoder.failure();
@@ -141,7 +151,8 @@ Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
 Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
                                               std::string_view password_utf8,
                                               const fs::path& folder, const ProgressFn& progress,
-                                              WhenFolderRefuses when_refused) {
+                                              WhenFolderRefuses when_refused,
+                                              std::optional<PreparedKey> made_ahead) {
     auto plain_name = plain_name_of(file_path);
     if (!plain_name) return plain_name.failure();
     auto input = InputFile::open(file_path);
@@ -150,7 +161,8 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     std::optional<Failure> refusal;
     auto output = output_in(folder, file_path, when_refused, refusal);
     if (!output) return output.failure();
-    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress);
+    if (auto status =
+            decrypt_into(input.value(), password_utf8, output.value(), progress, made_ahead);
         !status) {
         return status.failure();
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "prepared_key.h"
 #include "result.h"
 
 namespace cloakwing {
@@ -23,11 +24,12 @@ namespace cloakwing {
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Encrypts `file_path` into `output_folder`/<name>.enc (or a numbered free name) and returns
-// the path written.
+// the path written. A salt and key `made_ahead` are used instead of new ones.
 Result<std::filesystem::path> try_encrypt_file(const std::filesystem::path& file_path,
                                                std::string_view password_utf8,
                                                const std::filesystem::path& output_folder,
-                                               const ProgressFn& progress = {});
+                                               const ProgressFn& progress = {},
+                                               std::optional<PreparedKey> made_ahead = {});
 
 // What to do when the folder a decrypted file should go to cannot take a file.
 enum class WhenFolderRefuses {
@@ -43,11 +45,13 @@ struct DecryptedFile {
 
 // Decrypts a ".enc" file straight into `folder`, under its name without ".enc" (or a numbered
 // free name), so a stray file beside the ".enc" cannot change its name and a ".enc" on a
-// read-only medium still decrypts.
+// read-only medium still decrypts. A key `made_ahead` is used when the salt the file holds
+// now is the one it was derived from; otherwise the key is derived again.
 Result<DecryptedFile> try_decrypt_into_folder(
     const std::filesystem::path& file_path, std::string_view password_utf8,
     const std::filesystem::path& folder, const ProgressFn& progress = {},
-    WhenFolderRefuses when_refused = WhenFolderRefuses::fail);
+    WhenFolderRefuses when_refused = WhenFolderRefuses::fail,
+    std::optional<PreparedKey> made_ahead = {});
 
 // The two operations for callers that want a failure on the console, as one line
 // "Encryption error: <text>" or "Decryption error: <text>" on standard output. decrypt_file

@@ -39,19 +39,22 @@ FileOutcome outcome_of(const Failure& failure, const fs::path& input) {
 FileOutcome::FileOutcome(const Failure& failure) : kind(kind_of(failure)), reason(failure.text) {}
 
 FileOutcome encrypt_one_file(const fs::path& input, std::string_view password_utf8,
-                             const fs::path& folder, const ProgressFn& progress) {
-    auto encrypted = try_encrypt_file(input, password_utf8, folder, progress);
+                             const fs::path& folder, const ProgressFn& progress,
+                             std::optional<PreparedKey> made_ahead) {
+    auto encrypted =
+        try_encrypt_file(input, password_utf8, folder, progress, std::move(made_ahead));
     if (!encrypted) return outcome_of(encrypted.failure(), input);
     return {FileOutcome::Kind::written, std::move(encrypted).value(), {}};
 }
 
 FileOutcome decrypt_one_file(const fs::path& input, std::string_view password_utf8,
                              const fs::path& folder, WhenFolderRefuses when_refused,
-                             const ProgressFn& progress) {
+                             const ProgressFn& progress, std::optional<PreparedKey> made_ahead) {
     if (!is_encrypted_file_name(name_of(input))) {
         return {FileOutcome::Kind::not_encrypted_name, {}, "not an encrypted file name"};
     }
-    auto decrypted = try_decrypt_into_folder(input, password_utf8, folder, progress, when_refused);
+    auto decrypted = try_decrypt_into_folder(input, password_utf8, folder, progress, when_refused,
+                                             std::move(made_ahead));
     if (!decrypted) return outcome_of(decrypted.failure(), input);
     DecryptedFile& file = decrypted.value();
     if (file.move_failure) {

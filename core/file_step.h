@@ -33,11 +33,14 @@ struct FileOutcome {
     bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
 };
 
+// `made_ahead`: what a KeyPrefetch made for this file, if anything.
 FileOutcome encrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
-                             const std::filesystem::path& folder, const ProgressFn& progress = {});
+                             const std::filesystem::path& folder, const ProgressFn& progress = {},
+                             std::optional<PreparedKey> made_ahead = {});
 
 FileOutcome decrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
                              const std::filesystem::path& folder, WhenFolderRefuses when_refused,
-                             const ProgressFn& progress = {});
+                             const ProgressFn& progress = {},
+                             std::optional<PreparedKey> made_ahead = {});
 
 }  // namespace cloakwing

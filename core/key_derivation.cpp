@@ -128,4 +128,57 @@ Result<SecretBytes> derive_key(std::string_view password_utf8, std::span<const s
     return derive_key(std::span<const std::uint8_t>(password), salt);
 }
 
+namespace {
+
+// U1 of the first output block: HMAC over the salt and the block index 1.
+bool first_round(const KeyBlock& key, std::span<const std::uint8_t> salt, Sha256State& u) {
+    std::vector<std::uint8_t> salted(salt.begin(), salt.end());
+    salted.insert(salted.end(), {0, 0, 0, 1});
+    std::array<std::uint8_t, kDigestLength> digest{};
+    unsigned digest_length = 0;
+    const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
+                         salted.size(), digest.data(), &digest_length) != nullptr;
+    u = words_of(digest);
+    wipe(digest);
+    return ok;
+}
+
+SecretBytes key_text_of(const Sha256State& block) {
+    std::array<std::uint8_t, kDerivedKeyLength> raw{};
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = static_cast<std::uint8_t>(block[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    SecretBytes text(base64url::encoded_length(kDerivedKeyLength));
+    text.resize(base64url::encode_to(raw, reinterpret_cast<char*>(text.data())));
+    wipe(raw);
+    return text;
+}
+
+}  // namespace
+
+Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf8,
+                                                   std::span<const std::uint8_t> first_salt,
+                                                   std::span<const std::uint8_t> second_salt) {
+    static_assert(kDerivedKeyLength == kDigestLength, "a key is one PBKDF2 output block");
+    const SecretBytes password = secret_from(password_utf8);
+    const pbkdf2::Kernel kernel = pbkdf2::fastest_kernel();
+    KeyBlock key = key_block_of(password);
+    Sha256State inner_pad = pad_state(key, kInnerPadByte, kernel);
+    Sha256State outer_pad = pad_state(key, kOuterPadByte, kernel);
+    pbkdf2::ChainPair blocks{};
+    const bool ok =
+        first_round(key, first_salt, blocks[0]) && first_round(key, second_salt, blocks[1]);
+    if (ok) {
+        pbkdf2::chain_round_pairs(inner_pad, outer_pad, blocks, kKeyDerivationIterations - 1,
+                                  kernel);
+    }
+    std::array<SecretBytes, 2> keys{key_text_of(blocks[0]), key_text_of(blocks[1])};
+    wipe(blocks);
+    wipe(key);
+    wipe(inner_pad);
+    wipe(outer_pad);
+    if (!ok) return Failure::internal("key derivation failed");
+    return keys;
+}
+
 }  // namespace cloakwing

@@ -1,6 +1,7 @@
 #pragma once
 // The key that seals a file is never stored: it comes from the password and the file's salt.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -30,5 +31,11 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
 Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
                                std::span<const std::uint8_t> salt);
 Result<SecretBytes> derive_key(std::string_view password_utf8, std::span<const std::uint8_t> salt);
+
+// The keys of two salts under one password, derived side by side: the same keys as two
+// derive_key calls, in well under twice the time of one on processors with SHA instructions.
+Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf8,
+                                                   std::span<const std::uint8_t> first_salt,
+                                                   std::span<const std::uint8_t> second_salt);
 
 }  // namespace cloakwing

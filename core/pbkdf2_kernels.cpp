@@ -182,6 +182,54 @@ CLOAKWING_SHA_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_p
     store_words(sum_high, &sum[4]);
 }
 
+// One chain's U and running sum, in the register order of the digest words.
+struct ChainWords {
+    __m128i u_low, u_high, sum_low, sum_high;
+};
+
+CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& inner_pad,
+                                                           const Sha256State& outer_pad,
+                                                           ChainPair& sums, std::uint64_t rounds) {
+    const Sha256Block padding = chained_block({});
+    const __m128i padding_low = load_words(&padding[8]);
+    const __m128i padding_high = load_words(&padding[12]);
+    const ShaRegisters inner_start =
+        to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4]));
+    const ShaRegisters outer_start =
+        to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]));
+    ChainWords a{load_words(&sums[0][0]), load_words(&sums[0][4]), {}, {}};
+    ChainWords b{load_words(&sums[1][0]), load_words(&sums[1][4]), {}, {}};
+    a.sum_low = a.u_low;
+    a.sum_high = a.u_high;
+    b.sum_low = b.u_low;
+    b.sum_high = b.u_high;
+    // Each compression is one long chain of dependent instructions: written side by side, the
+    // processor fills the gaps of one with the other.
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        ShaRegisters inner_a = inner_start;
+        ShaRegisters inner_b = inner_start;
+        compress_registers(inner_a, a.u_low, a.u_high, padding_low, padding_high);
+        compress_registers(inner_b, b.u_low, b.u_high, padding_low, padding_high);
+        __m128i inner_a_low, inner_a_high, inner_b_low, inner_b_high;
+        from_registers(inner_a, inner_a_low, inner_a_high);
+        from_registers(inner_b, inner_b_low, inner_b_high);
+        ShaRegisters outer_a = outer_start;
+        ShaRegisters outer_b = outer_start;
+        compress_registers(outer_a, inner_a_low, inner_a_high, padding_low, padding_high);
+        compress_registers(outer_b, inner_b_low, inner_b_high, padding_low, padding_high);
+        from_registers(outer_a, a.u_low, a.u_high);
+        from_registers(outer_b, b.u_low, b.u_high);
+        a.sum_low = _mm_xor_si128(a.sum_low, a.u_low);
+        a.sum_high = _mm_xor_si128(a.sum_high, a.u_high);
+        b.sum_low = _mm_xor_si128(b.sum_low, b.u_low);
+        b.sum_high = _mm_xor_si128(b.sum_high, b.u_high);
+    }
+    store_words(a.sum_low, &sums[0][0]);
+    store_words(a.sum_high, &sums[0][4]);
+    store_words(b.sum_low, &sums[1][0]);
+    store_words(b.sum_high, &sums[1][4]);
+}
+
 #endif
 
 }  // namespace
@@ -210,6 +258,16 @@ void chain_rounds(const Sha256State& inner_pad, const Sha256State& outer_pad, Sh
 #endif
     (void)kernel;
     chain_rounds_openssl(inner_pad, outer_pad, u, sum, rounds);
+}
+
+void chain_round_pairs(const Sha256State& inner_pad, const Sha256State& outer_pad, ChainPair& sums,
+                       std::uint64_t rounds, Kernel kernel) {
+#if CLOAKWING_HAS_SHA_KERNEL
+    if (kernel == Kernel::sha_extensions) {
+        return chain_round_pairs_sha_extensions(inner_pad, outer_pad, sums, rounds);
+    }
+#endif
+    for (Sha256State& sum : sums) chain_rounds(inner_pad, outer_pad, sum, sum, rounds, kernel);
 }
 
 }  // namespace cloakwing::pbkdf2

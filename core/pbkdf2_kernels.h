@@ -30,4 +30,11 @@ void compress(Sha256State& state, const Sha256Block& block, Kernel kernel);
 void chain_rounds(const Sha256State& inner_pad, const Sha256State& outer_pad, Sha256State u,
                   Sha256State& sum, std::uint64_t rounds, Kernel kernel);
 
+// The same for two output blocks under one password at once (two salts): each of `sums`
+// holds its U1 on entry and its block on return. On the SHA extensions the two chains run
+// interleaved, which costs well under two chains one after the other.
+using ChainPair = std::array<Sha256State, 2>;
+void chain_round_pairs(const Sha256State& inner_pad, const Sha256State& outer_pad, ChainPair& sums,
+                       std::uint64_t rounds, Kernel kernel);
+
 }  // namespace cloakwing::pbkdf2

@@ -42,9 +42,11 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
     }
     // When "DecryptedFiles" cannot take a file, the plain file goes beside its ".enc" and the
     // box names it there.
-    const auto decrypt = [&](const std::filesystem::path& file, const ProgressFn& progress) {
+    const auto decrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
+                             std::optional<PreparedKey> made_ahead) {
         return decrypt_one_file(file, as_text(password), decryption_folder,
-                                WhenFolderRefuses::write_beside_input, progress);
+                                WhenFolderRefuses::write_beside_input, progress,
+                                std::move(made_ahead));
     };
     const auto show = [&](const FileOutcome& outcome, const QString& path) {
         using Kind = FileOutcome::Kind;
@@ -75,8 +77,10 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
                 return;
         }
     };
+    KeyPrefetch keys(static_cast<std::size_t>(paths.size()),
+                     decryption_keys(as_text(password), to_paths(paths)));
     const int not_processed =
-        process_in_turn(jobs, paths, QStringLiteral("Decrypting"), decrypt, show);
+        process_in_turn(jobs, paths, QStringLiteral("Decrypting"), keys, decrypt, show);
     tell_not_processed(*prompter, this, not_processed);
     decrypt_password_entry->clear();
 }

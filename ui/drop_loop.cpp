@@ -1,7 +1,8 @@
 #include "drop_loop.h"
 
-#include <QLineEdit>
 #include <openssl/crypto.h>
+
+#include <QLineEdit>
 
 #include "prompter.h"
 
@@ -12,6 +13,13 @@ SecretBytes password_of(const QLineEdit* entry) {
     SecretBytes password(utf8.cbegin(), utf8.cend());
     OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
     return password;
+}
+
+std::vector<std::filesystem::path> to_paths(const QStringList& paths) {
+    std::vector<std::filesystem::path> converted;
+    converted.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) converted.push_back(to_path(path));
+    return converted;
 }
 
 void tell_not_processed(Prompter& prompter, QWidget* window, int count) {

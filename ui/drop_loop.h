@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <vector>
 
 #include "file_job.h"
 #include "file_step.h"
+#include "key_prefetch.h"
 #include "qt_paths.h"
 #include "secret_bytes.h"
 
@@ -21,18 +23,26 @@ class Prompter;
 // The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
 SecretBytes password_of(const QLineEdit* entry);
 
-// Runs `step` (path, progress) -> FileOutcome on each of `paths` under the job title
-// "<verb> <name>", and hands each outcome with its path to `show`, in order. Returns how many
-// files were left unprocessed by a Cancel, the cancelled one included.
+std::vector<std::filesystem::path> to_paths(const QStringList& paths);
+
+// Runs `step` (path, progress, key made ahead) -> FileOutcome on each of `paths` under the job
+// title "<verb> <name>", while `keys` derives the keys of the next files, and hands each
+// outcome with its path to `show`, in order. Returns how many files were left unprocessed by
+// a Cancel, the cancelled one included; the caller's `keys` then stops with its scope.
 template <class Step, class Show>
-int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb, Step step,
-                    Show show) {
+int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb, KeyPrefetch& keys,
+                    Step step, Show show) {
     for (int index = 0; index < paths.size(); ++index) {
         const std::filesystem::path file = to_path(paths[index]);
         jobs.set_batch({index + 1, static_cast<int>(paths.size())});
-        const FileOutcome outcome =
-            jobs.run(verb + QLatin1Char(' ') + to_qstring(file.filename()),
-                     [&](const ProgressFn& progress) { return step(file, progress); });
+        // The wait for a key made ahead happens inside the job, off the window's thread.
+        const FileOutcome outcome = jobs.run(
+            verb + QLatin1Char(' ') + to_qstring(file.filename()), [&](const ProgressFn& progress) {
+                return with_key_made_ahead(keys, static_cast<std::size_t>(index),
+                                           [&](std::optional<PreparedKey> made_ahead) {
+                                               return step(file, progress, std::move(made_ahead));
+                                           });
+            });
         if (outcome.kind == FileOutcome::Kind::cancelled) {
             return static_cast<int>(paths.size()) - index;
         }

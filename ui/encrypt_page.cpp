@@ -39,8 +39,10 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
                                QString::fromUtf8(kWeakPasswordText));
         return;
     }
-    const auto encrypt = [&](const std::filesystem::path& file, const ProgressFn& progress) {
-        return encrypt_one_file(file, as_text(password), encryption_folder, progress);
+    const auto encrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
+                             std::optional<PreparedKey> made_ahead) {
+        return encrypt_one_file(file, as_text(password), encryption_folder, progress,
+                                std::move(made_ahead));
     };
     const auto show = [&](const FileOutcome& outcome, const QString& path) {
         using Kind = FileOutcome::Kind;
@@ -68,8 +70,9 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
                 return;
         }
     };
+    KeyPrefetch keys(static_cast<std::size_t>(paths.size()), encryption_keys(as_text(password)));
     const int not_processed =
-        process_in_turn(jobs, paths, QStringLiteral("Encrypting"), encrypt, show);
+        process_in_turn(jobs, paths, QStringLiteral("Encrypting"), keys, encrypt, show);
     tell_not_processed(*prompter, this, not_processed);
     encrypt_password_entry->clear();
 }
