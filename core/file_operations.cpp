@@ -1,16 +1,17 @@
 #include "file_operations.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console.h"
-#include "messages.h"
 #include "fernet.h"
 #include "file_io.h"
 #include "file_names.h"
 #include "key_derivation.h"
+#include "messages.h"
+#include "name_length.h"
 #include "random.h"
+#include "secret_bytes.h"
 
 namespace cloakwing {
 
@@ -19,6 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// From this size on, the MAC runs on the other core while this one does the cipher, the
+// Base64 and the disk; below it, starting a thread costs more than it saves.
+constexpr std::uint64_t kTwoCoresFrom = 4 * kChunk;
+
+MacPlacement mac_placement_for(std::uint64_t input_size) {
+    return input_size >= kTwoCoresFrom ? MacPlacement::other_thread : MacPlacement::this_thread;
+}
 
 Result<FernetKey> fernet_key_of(const SecretBytes& key_text) {
     auto key = FernetKey::parse(key_text);
@@ -42,7 +51,7 @@ bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t to
 // Streams every chunk of `input` through `step`, which writes what it makes to the output.
 template <class Step>
 Status pump(InputFile& input, std::uint64_t done, const ProgressFn& progress, Step step) {
-    std::vector<std::uint8_t> chunk(kChunk);
+    SecretBytes chunk(kChunk);  // plaintext when encrypting
     for (;;) {
         if (!keep_going(progress, done, input.size())) return Failure::cancelled();
         auto got = input.read(chunk);
@@ -54,6 +63,19 @@ Status pump(InputFile& input, std::uint64_t done, const ProgressFn& progress, St
         }
     }
 }
+
+// Wipes a vector's whole capacity when it goes, for plaintext that must not linger in freed
+// memory.
+class WipedOnExit {
+  public:
+    explicit WipedOnExit(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+    ~WipedOnExit() { OPENSSL_cleanse(bytes_.data(), bytes_.capacity()); }
+
+  private:
+    std::vector<std::uint8_t>& bytes_;
+};
 
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -67,6 +89,8 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
+    const std::string wanted_name = name_of(file_path) + std::string(kEncryptedSuffix);
+    if (auto fits = check_output_name(output_folder, wanted_name); !fits) return fits.failure();
     // A salt is random and belongs to no file, so one made ahead serves as well as a new one.
     auto salted = made_ahead ? Result<PreparedKey>(std::move(*made_ahead))
                              : prepare_key_to_encrypt(password_utf8);
@@ -76,11 +100,10 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     auto output = OutputFile::create_in(output_folder);
     if (!output) return output.failure();
 
-    auto iv_bytes = random_bytes(kFernetIvLength);
-    if (!iv_bytes) return iv_bytes.failure();
-    FernetIv iv{};
-    std::copy(iv_bytes.value().begin(), iv_bytes.value().end(), iv.begin());
-    auto encoder = FernetEncoder::start(key.value(), iv, current_unix_time());
+    auto iv = random_iv();
+    if (!iv) return iv.failure();
+    auto encoder = FernetEncoder::start(key.value(), iv.value(), current_unix_time(),
+                                        mac_placement_for(input.value().size()));
     if (!encoder) return encoder.failure();
 
     if (auto status = output.value().write(salted.value().salt); !status) return status.failure();
@@ -94,7 +117,8 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     token_text.clear();
     if (auto finished = encoder.value().finish(token_text); !finished) return finished.failure();
     if (auto written = output.value().write(token_text); !written) return written.failure();
-    return output.value().commit(name_of(file_path) + std::string(kEncryptedSuffix));
+    // The encrypted file is no more readable than its source.
+    return output.value().commit(wanted_name, input.value().permissions());
 }
 
 namespace {
@@ -123,10 +147,13 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
 
     auto key = key_for(password_utf8, salt, made_ahead);
     if (!key) return key.failure();
-    auto decoder = FernetDecoder::start(key.value());
+    auto decoder = FernetDecoder::start(key.value(), mac_placement_for(input.size()));
     if (!decoder) return decoder.failure();
 
+    // Room for all a chunk can give, so it never moves and leaves a copy behind; wiped after.
     std::vector<std::uint8_t> plaintext;
+    plaintext.reserve(kChunk + kChunk / 2);
+    const WipedOnExit wipe(plaintext);
     auto status = pump(input, salt.size(), progress, [&](std::span<const std::uint8_t> text) {
         plaintext.clear();
         auto decoded = decoder.value().update(as_chars(text), plaintext);
@@ -161,12 +188,15 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     std::optional<Failure> refusal;
     auto output = output_in(folder, file_path, when_refused, refusal);
     if (!output) return output.failure();
+    const fs::path& where = refusal ? folder_of(file_path) : folder;
+    if (auto fits = check_output_name(where, plain_name.value()); !fits) return fits.failure();
     if (auto status =
             decrypt_into(input.value(), password_utf8, output.value(), progress, made_ahead);
         !status) {
         return status.failure();
     }
-    auto written = output.value().commit(plain_name.value());
+    // The plain file is no more readable than the encrypted one it came from.
+    auto written = output.value().commit(plain_name.value(), input.value().permissions());
     if (!written) return written.failure();
     return DecryptedFile{std::move(written).value(), std::move(refusal)};
 }

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "file_io.h"
+#include "file_names.h"
 
 namespace cloakwing {
 
