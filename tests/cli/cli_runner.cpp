@@ -45,20 +45,6 @@ const std::string_view kSealedHello =
     "gAAAAABrINXCpOlx8ePa3suLHG1G9TdKXHQkuN-kzQfz5m5bcBU-qfyfB9H7RGcLq9cN0ZC3v7OYqoAwf3Mh8L8w"
     "vaQgvktZvg==";
 
-TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
-
-TempDir::TempDir(const fs::path& parent) {
-    std::string pattern = (parent / "cloakwing-cli-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail_system("mkdtemp");
-    // The program prints paths from getcwd, which sees through symbolic links.
-    path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::string cli_path() { return CLOAKWING_CLI_PATH; }
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
@@ -162,17 +148,6 @@ std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path.string());
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 }  // namespace cloakwing::cli::testing

@@ -8,23 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace cloakwing::cli::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    explicit TempDir(const fs::path& parent);
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using TempDir = testing_support::ScratchFolder;
+using testing_support::lines_of;
 
 struct CliRun {
     int exit_code = -1;  // -1 when it did not exit normally
@@ -52,9 +43,6 @@ std::vector<std::string> listing(const fs::path& dir);
 
 void write_file(const fs::path& path, std::string_view bytes);
 std::string read_file(const fs::path& path);
-
-// "a\nb\n" -> {"a", "b"}.
-std::vector<std::string> lines_of(std::string_view text);
 
 // The password most cases type, as the first line of standard input.
 inline constexpr const char* kPasswordLine = "Secret#1\n";

@@ -77,7 +77,7 @@ void DecryptTabTest::wrong_password_shows_error_writes_nothing_and_clears_entry(
     QCOMPARE(
         prompter->messages[0].text,
         QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") + qs(sealed));
-    QCOMPARE(lines_of(console), std::vector<std::string>{"Decryption error: "});
+    QCOMPARE(program_lines_of(console), std::vector<std::string>{"Decryption error: "});
     QCOMPARE(open_dialog_count(), 0);
     QVERIFY(work.entries(app->decryption_folder_path()).isEmpty());
     QVERIFY(!fs::exists(work.root() / "a.txt"));
@@ -117,7 +117,7 @@ void DecryptTabTest::failed_move_leaves_file_beside_enc_and_says_so() {
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "decrypt_drop"), {qs(sealed)}); });
 
-    const auto lines = lines_of(console);
+    const auto lines = program_lines_of(console);
     QCOMPARE(lines.size(), 1u);
     QVERIFY2(lines[0].starts_with("Error moving decrypted file: "), lines[0].c_str());
     QCOMPARE(prompter->messages.size(), 1u);

@@ -115,7 +115,7 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
     QVERIFY(fs::exists(same_name_elsewhere));
     QCOMPARE(newest_dialog_for(file), nullptr);
     QCOMPARE(app->input_grab().holder(), nullptr);
-    const auto lines = lines_of(console);
+    const auto lines = program_lines_of(console);
     if (console_prefix.isEmpty()) {
         QVERIFY(lines.empty());
     } else {
@@ -164,7 +164,7 @@ void DeleteOrHideTest::closing_leaves_the_file_alone() {
     QVERIFY(fs::exists(file));
     QVERIFY(dialog.isNull());
     QCOMPARE(app->input_grab().holder(), nullptr);
-    QVERIFY(lines_of(console).empty());
+    QVERIFY(program_lines_of(console).empty());
 }
 
 void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back() {

@@ -56,7 +56,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.observed, kStrong);        // not cleared while the list is still going
     }
     QVERIFY(password->text().isEmpty());
-    QVERIFY(lines_of(console).empty());
+    QVERIFY(program_lines_of(console).empty());
     for (const QString& file : files) QVERIFY(fs::exists(file.toStdString()));  // sources stay
 }
 
@@ -133,7 +133,7 @@ void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     QCOMPARE(prompter->messages.size(), 1u);
     QCOMPARE(prompter->messages[0].title, QStringLiteral("Encrypted"));
     QCOMPARE(work.entries(app->encryption_folder_path()), QStringList{"real.txt.enc"});
-    QVERIFY(lines_of(console).empty());
+    QVERIFY(program_lines_of(console).empty());
     QVERIFY(password->text().isEmpty());
 }
 
@@ -173,7 +173,7 @@ void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), files); });
 
-    const auto lines = lines_of(console);
+    const auto lines = program_lines_of(console);
     QCOMPARE(lines.size(), 2u);
     QCOMPARE(prompter->messages.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -222,7 +222,7 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
     QCOMPARE(prompter->messages[0].text,
              QStringLiteral("%1 files were not processed.").arg(files.size()));
     QCOMPARE(open_dialog_count(), 0);
-    QVERIFY(lines_of(console).empty());
+    QVERIFY(program_lines_of(console).empty());
     QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());  // no temporary either
     QVERIFY(password->text().isEmpty());
     QVERIFY(app->findChild<ProgressWindow*>() == nullptr);

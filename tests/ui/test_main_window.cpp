@@ -53,7 +53,7 @@ void MainWindowTest::folders_are_made_and_reused() {
     }
     work.file("EncryptedFiles/kept.enc");
     const std::string console = capture_stdout([&] { open_app(work); });
-    QVERIFY(lines_of(console).empty());
+    QVERIFY(program_lines_of(console).empty());
     QCOMPARE(work.entries(work.root() / "EncryptedFiles"), QStringList{"kept.enc"});
 }
 
@@ -108,7 +108,7 @@ void MainWindowTest::missing_banner_costs_only_the_banner() {
     std::unique_ptr<CloakerApp> app;
     const std::string console =
         capture_stdout([&] { app = open_app(work, qs(work.root() / "Cloake.png")).app; });
-    const auto lines = lines_of(console);
+    const auto lines = program_lines_of(console);
     QCOMPARE(lines.size(), 1u);
     QVERIFY2(lines[0].starts_with("Logo load error: "), lines[0].c_str());
     QVERIFY(app->findChild<QLabel*>(QStringLiteral("logo_banner")) == nullptr);

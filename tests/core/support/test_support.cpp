@@ -81,14 +81,10 @@ std::uint64_t unix_seconds(std::string_view text) {
 }
 
 void TempFolderTest::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "cloakwing-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    scratch_.emplace();
+    folder_ = scratch_->path();
 }
 
-void TempFolderTest::TearDown() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-}
+void TempFolderTest::TearDown() { scratch_.reset(); }
 
 }  // namespace cloakwing::test

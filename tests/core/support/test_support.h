@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace cloakwing::test {
 
@@ -42,6 +45,7 @@ class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    std::optional<testing_support::ScratchFolder> scratch_;
     fs::path folder_;
 };
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
+
+#include "scratch_folder.h"
 
 namespace cloakwing::testing {
 
@@ -40,13 +41,12 @@ std::string capture_stdout(const std::function<void()>& action) {
     return text;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
+std::vector<std::string> program_lines_of(const std::string& text) {
     static const std::regex test_log(
         R"(^(QWARN|QDEBUG|QINFO|QSYSTEM|QCRITICAL|QFATAL) *: |^   Loc: )");
-    for (std::string line; std::getline(stream, line);) {
-        if (!std::regex_search(line, test_log)) lines.push_back(line);
+    std::vector<std::string> lines;
+    for (std::string& line : testing_support::lines_of(text)) {
+        if (!std::regex_search(line, test_log)) lines.push_back(std::move(line));
     }
     return lines;
 }

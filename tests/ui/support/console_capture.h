@@ -10,6 +10,6 @@ namespace cloakwing::testing {
 
 std::string capture_stdout(const std::function<void()>& action);
 // The program's lines in captured output; the test framework's own log lines are left out.
-std::vector<std::string> lines_of(const std::string& text);
+std::vector<std::string> program_lines_of(const std::string& text);
 
 }  // namespace cloakwing::testing
