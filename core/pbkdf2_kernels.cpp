@@ -153,16 +153,29 @@ CLOAKWING_SHA_TARGET void compress_sha_extensions(Sha256State& state, const Sha2
     store_words(high, &state[4]);
 }
 
+// What every round starts from: the padding of a one-block message after a digest, and the
+// two HMAC pad states, loaded once into registers.
+struct PadRegisters {
+    __m128i padding_low, padding_high;
+    ShaRegisters inner_start, outer_start;
+};
+
+CLOAKWING_SHA_TARGET PadRegisters pad_registers(const Sha256State& inner_pad,
+                                                const Sha256State& outer_pad) {
+    const Sha256Block padding = chained_block({});
+    return {load_words(&padding[8]), load_words(&padding[12]),
+            to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4])),
+            to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]))};
+}
+
 CLOAKWING_SHA_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_pad,
                                                       const Sha256State& outer_pad, Sha256State u,
                                                       Sha256State& sum, std::uint64_t rounds) {
-    const Sha256Block padding = chained_block({});
-    const __m128i padding_low = load_words(&padding[8]);
-    const __m128i padding_high = load_words(&padding[12]);
-    const ShaRegisters inner_start =
-        to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4]));
-    const ShaRegisters outer_start =
-        to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]));
+    const PadRegisters pads = pad_registers(inner_pad, outer_pad);
+    const __m128i padding_low = pads.padding_low;
+    const __m128i padding_high = pads.padding_high;
+    const ShaRegisters inner_start = pads.inner_start;
+    const ShaRegisters outer_start = pads.outer_start;
     __m128i u_low = load_words(&u[0]);
     __m128i u_high = load_words(&u[4]);
     __m128i sum_low = load_words(&sum[0]);
@@ -190,13 +203,11 @@ struct ChainWords {
 CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& inner_pad,
                                                            const Sha256State& outer_pad,
                                                            ChainPair& sums, std::uint64_t rounds) {
-    const Sha256Block padding = chained_block({});
-    const __m128i padding_low = load_words(&padding[8]);
-    const __m128i padding_high = load_words(&padding[12]);
-    const ShaRegisters inner_start =
-        to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4]));
-    const ShaRegisters outer_start =
-        to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]));
+    const PadRegisters pads = pad_registers(inner_pad, outer_pad);
+    const __m128i padding_low = pads.padding_low;
+    const __m128i padding_high = pads.padding_high;
+    const ShaRegisters inner_start = pads.inner_start;
+    const ShaRegisters outer_start = pads.outer_start;
     ChainWords a{load_words(&sums[0][0]), load_words(&sums[0][4]), {}, {}};
     ChainWords b{load_words(&sums[1][0]), load_words(&sums[1][4]), {}, {}};
     a.sum_low = a.u_low;

@@ -153,9 +153,15 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
 }
 
 void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
-                                   void (CloakerApp::*choose)()) {
+                                   const Chooser& chooser) {
     connect(zone, &DropZone::files_dropped, this, on_drop, Qt::QueuedConnection);
-    connect(zone, &DropZone::activated, this, choose, Qt::QueuedConnection);
+    connect(
+        zone, &DropZone::activated, this,
+        [this, on_drop, chooser] {
+            const QStringList files = prompter->choose_files(this, chooser.title, chooser.filter);
+            if (!files.isEmpty()) (this->*on_drop)(files);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace cloakwing

@@ -50,12 +50,15 @@ class CloakerApp final : public QWidget {
     void create_widgets(Result<QPixmap> banner);
     void build_encrypt_tab();
     void build_decrypt_tab();
-    void choose_files_to_encrypt();
-    void choose_files_to_decrypt();
-    // Drops (and clicks, which open the file chooser) reach the page's handlers queued: the
-    // drop finishes first, so the file manager is not kept waiting while boxes and jobs run.
+    // What the file chooser a drop zone opens on a click says and shows.
+    struct Chooser {
+        QString title;
+        QString filter;
+    };
+    // Drops, and files chosen after a click, reach the page's handler queued: the drop
+    // finishes first, so the file manager is not kept waiting while boxes and jobs run.
     void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
-                           void (CloakerApp::*choose)());
+                           const Chooser& chooser);
 
     std::filesystem::path encryption_folder;
     std::filesystem::path decryption_folder;

@@ -23,14 +23,8 @@ void CloakerApp::build_decrypt_tab() {
     decrypt_password_entry = page->password_entry();
     decrypt_drop = page->drop_zone();
     connect_drop_zone(decrypt_drop, &CloakerApp::on_decrypt_drop,
-                      &CloakerApp::choose_files_to_decrypt);
-}
-
-void CloakerApp::choose_files_to_decrypt() {
-    const QStringList files =
-        prompter->choose_files(this, QStringLiteral("Choose files to decrypt"),
-                               QStringLiteral("Encrypted files (*.enc);;All files (*)"));
-    if (!files.isEmpty()) on_decrypt_drop(files);
+                      {QStringLiteral("Choose files to decrypt"),
+                       QStringLiteral("Encrypted files (*.enc);;All files (*)")});
 }
 
 void CloakerApp::on_decrypt_drop(const QStringList& paths) {

@@ -14,22 +14,16 @@
 namespace cloakwing {
 
 void CloakerApp::build_encrypt_tab() {
-    auto* page = new FilePage({QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
-                               QStringLiteral("encrypt_password_entry"),
-                               QStringLiteral("Encryption password"),
-                               QStringLiteral("\U0001F512  Drag files here to encrypt"),
-                               QStringLiteral("encrypt_drop"), QStringLiteral("Files to encrypt")},
-                              encrypt_tab);
+    auto* page = new FilePage(
+        {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
+         QStringLiteral("encrypt_password_entry"), QStringLiteral("Encryption password"),
+         QStringLiteral("\U0001F512  Drag files here to encrypt"), QStringLiteral("encrypt_drop"),
+         QStringLiteral("Files to encrypt")},
+        encrypt_tab);
     encrypt_password_entry = page->password_entry();
     encrypt_drop = page->drop_zone();
     connect_drop_zone(encrypt_drop, &CloakerApp::on_encrypt_drop,
-                      &CloakerApp::choose_files_to_encrypt);
-}
-
-void CloakerApp::choose_files_to_encrypt() {
-    const QStringList files = prompter->choose_files(
-        this, QStringLiteral("Choose files to encrypt"), QStringLiteral("All files (*)"));
-    if (!files.isEmpty()) on_encrypt_drop(files);
+                      {QStringLiteral("Choose files to encrypt"), QStringLiteral("All files (*)")});
 }
 
 void CloakerApp::on_encrypt_drop(const QStringList& paths) {
