@@ -172,21 +172,17 @@ CLOAKWING_SHA_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_p
                                                       const Sha256State& outer_pad, Sha256State u,
                                                       Sha256State& sum, std::uint64_t rounds) {
     const PadRegisters pads = pad_registers(inner_pad, outer_pad);
-    const __m128i padding_low = pads.padding_low;
-    const __m128i padding_high = pads.padding_high;
-    const ShaRegisters inner_start = pads.inner_start;
-    const ShaRegisters outer_start = pads.outer_start;
     __m128i u_low = load_words(&u[0]);
     __m128i u_high = load_words(&u[4]);
     __m128i sum_low = load_words(&sum[0]);
     __m128i sum_high = load_words(&sum[4]);
     for (std::uint64_t round = 0; round < rounds; ++round) {
-        ShaRegisters inner = inner_start;
-        compress_registers(inner, u_low, u_high, padding_low, padding_high);
+        ShaRegisters inner = pads.inner_start;
+        compress_registers(inner, u_low, u_high, pads.padding_low, pads.padding_high);
         __m128i inner_low, inner_high;
         from_registers(inner, inner_low, inner_high);
-        ShaRegisters outer = outer_start;
-        compress_registers(outer, inner_low, inner_high, padding_low, padding_high);
+        ShaRegisters outer = pads.outer_start;
+        compress_registers(outer, inner_low, inner_high, pads.padding_low, pads.padding_high);
         from_registers(outer, u_low, u_high);
         sum_low = _mm_xor_si128(sum_low, u_low);
         sum_high = _mm_xor_si128(sum_high, u_high);
@@ -204,10 +200,6 @@ CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& in
                                                            const Sha256State& outer_pad,
                                                            ChainPair& sums, std::uint64_t rounds) {
     const PadRegisters pads = pad_registers(inner_pad, outer_pad);
-    const __m128i padding_low = pads.padding_low;
-    const __m128i padding_high = pads.padding_high;
-    const ShaRegisters inner_start = pads.inner_start;
-    const ShaRegisters outer_start = pads.outer_start;
     ChainWords a{load_words(&sums[0][0]), load_words(&sums[0][4]), {}, {}};
     ChainWords b{load_words(&sums[1][0]), load_words(&sums[1][4]), {}, {}};
     a.sum_low = a.u_low;
@@ -217,17 +209,17 @@ CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& in
     // Each compression is one long chain of dependent instructions: written side by side, the
     // processor fills the gaps of one with the other.
     for (std::uint64_t round = 0; round < rounds; ++round) {
-        ShaRegisters inner_a = inner_start;
-        ShaRegisters inner_b = inner_start;
-        compress_registers(inner_a, a.u_low, a.u_high, padding_low, padding_high);
-        compress_registers(inner_b, b.u_low, b.u_high, padding_low, padding_high);
+        ShaRegisters inner_a = pads.inner_start;
+        ShaRegisters inner_b = pads.inner_start;
+        compress_registers(inner_a, a.u_low, a.u_high, pads.padding_low, pads.padding_high);
+        compress_registers(inner_b, b.u_low, b.u_high, pads.padding_low, pads.padding_high);
         __m128i inner_a_low, inner_a_high, inner_b_low, inner_b_high;
         from_registers(inner_a, inner_a_low, inner_a_high);
         from_registers(inner_b, inner_b_low, inner_b_high);
-        ShaRegisters outer_a = outer_start;
-        ShaRegisters outer_b = outer_start;
-        compress_registers(outer_a, inner_a_low, inner_a_high, padding_low, padding_high);
-        compress_registers(outer_b, inner_b_low, inner_b_high, padding_low, padding_high);
+        ShaRegisters outer_a = pads.outer_start;
+        ShaRegisters outer_b = pads.outer_start;
+        compress_registers(outer_a, inner_a_low, inner_a_high, pads.padding_low, pads.padding_high);
+        compress_registers(outer_b, inner_b_low, inner_b_high, pads.padding_low, pads.padding_high);
         from_registers(outer_a, a.u_low, a.u_high);
         from_registers(outer_b, b.u_low, b.u_high);
         a.sum_low = _mm_xor_si128(a.sum_low, a.u_low);
