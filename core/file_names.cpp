@@ -14,7 +14,10 @@ std::filesystem::path path_from_utf8(std::string_view utf8) {
 }
 
 bool is_encrypted_file_name(std::string_view name) {
-    return name.size() > kEncryptedSuffix.size() && name.ends_with(kEncryptedSuffix);
+    if (!name.ends_with(kEncryptedSuffix)) return false;
+    // The plain name must be one a file can have: "..enc" would decrypt to ".".
+    const std::string_view plain = name.substr(0, name.size() - kEncryptedSuffix.size());
+    return !plain.empty() && plain != "." && plain != "..";
 }
 
 namespace {

@@ -13,7 +13,8 @@ std::string utf8_of(const std::filesystem::path& path);
 std::string name_of(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view utf8);
 
-// An encrypted file's name is its plain name with ".enc" added; ".enc" alone names nothing.
+// An encrypted file's name is its plain name with ".enc" added; ".enc", "..enc" and "...enc"
+// name nothing a file could be called.
 inline constexpr std::string_view kEncryptedSuffix = ".enc";
 bool is_encrypted_file_name(std::string_view name);
 

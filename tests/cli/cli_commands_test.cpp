@@ -250,10 +250,11 @@ TEST_F(CliTest, AFailedFileDoesNotStopTheOthers) {
 
     make("garbage.enc", "this was never encrypted");
     make("LOUD.ENC", "the suffix is matched exactly");
+    make("..enc", "would decrypt to the folder itself");
     fs::create_directory(dir() / "folder.enc");
     const CliRun opened = run({"decrypt", "--password-stdin", "EncryptedFiles/first.txt.enc",
                                "first.txt", "garbage.enc", "LOUD.ENC", "folder.enc", "gone.enc",
-                               ".enc", "EncryptedFiles/last.txt.enc"});
+                               ".enc", "..enc", "EncryptedFiles/last.txt.enc"});
     EXPECT_EQ(opened.exit_code, 1);
     EXPECT_EQ(lines_of(opened.out), (std::vector<std::string>{at("DecryptedFiles/first.txt"),
                                                               at("DecryptedFiles/last.txt")}));
@@ -265,6 +266,7 @@ TEST_F(CliTest, AFailedFileDoesNotStopTheOthers) {
                                         "Not an encrypted file: folder.enc",
                                         "Not an encrypted file: gone.enc",
                                         "Not an encrypted file: .enc",
+                                        "Not an encrypted file: ..enc",
                                     }));
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/first.txt"), "one");
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/last.txt"), "two");

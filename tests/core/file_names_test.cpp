@@ -1,11 +1,12 @@
 // An existing file is never overwritten: a free numbered name is taken instead, and the
 // path returned is always the one really written.
+#include "file_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "file_names.h"
 #include "file_operations.h"
 #include "file_step.h"
 #include "support/test_support.h"
@@ -36,6 +37,20 @@ TEST(NumberedName, GoesBeforeTheLastExtensionNotCountingEnc) {
     }
 }
 
+TEST(EncryptedFileName, IsAPlainNameAFileCanHaveWithEncAdded) {
+    const struct {
+        const char* name;
+        bool encrypted;
+    } kCases[] = {
+        {"report.pdf.enc", true}, {".bashrc.enc", true}, {"a.enc", true},
+        {"LOUD.ENC", false},      {"report.pdf", false}, {".enc", false},
+        {"..enc", false},         {"...enc", false},     {"....enc", true},
+    };
+    for (const auto& [name, encrypted] : kCases) {
+        EXPECT_EQ(is_encrypted_file_name(name), encrypted) << name;
+    }
+}
+
 class NeverOverwrite : public TempFolderTest {
   protected:
     fs::path encrypt(const fs::path& input, const fs::path& destination) {
@@ -62,7 +77,8 @@ TEST_F(NeverOverwrite, EncryptingTwiceNumbersTheSecondAndItDecryptsToTheNumbered
     EXPECT_FALSE(std::equal(first_bytes.begin(), first_bytes.begin() + 16, second_bytes.begin()))
         << "the salt must be drawn anew for each file";
 
-    const FileOutcome decrypted = decrypt_one_file(second, kPassword, vault, WhenFolderRefuses::fail);
+    const FileOutcome decrypted =
+        decrypt_one_file(second, kPassword, vault, WhenFolderRefuses::fail);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "report (2).pdf");
     EXPECT_EQ(text_of(read_file(decrypted.written)), "second");
