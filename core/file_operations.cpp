@@ -12,6 +12,7 @@
 #include "name_length.h"
 #include "random.h"
 #include "secret_bytes.h"
+#include "write_behind.h"
 
 namespace cloakwing {
 
@@ -102,21 +103,31 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
 
     auto iv = random_iv();
     if (!iv) return iv.failure();
-    auto encoder = FernetEncoder::start(key.value(), iv.value(), current_unix_time(),
-                                        mac_placement_for(input.value().size()));
+    const MacPlacement placement = mac_placement_for(input.value().size());
+    auto encoder = FernetEncoder::start(key.value(), iv.value(), current_unix_time(), placement);
     if (!encoder) return encoder.failure();
 
     if (auto status = output.value().write(salted.value().salt); !status) return status.failure();
+    // With the MAC elsewhere, the disk goes elsewhere too: this core keeps only the cipher.
+    std::optional<WriteBehind> behind;
+    if (placement == MacPlacement::other_thread) behind.emplace(output.value());
+    const auto write_text = [&](std::string& text) {
+        return behind ? behind->write(text) : output.value().write(text);
+    };
     std::string token_text;
     auto status = pump(input.value(), 0, progress, [&](std::span<const std::uint8_t> plaintext) {
         token_text.clear();
         auto encoded = encoder.value().update(plaintext, token_text);
-        return encoded ? output.value().write(token_text) : encoded;
+        return encoded ? write_text(token_text) : encoded;
     });
     if (!status) return status.failure();
     token_text.clear();
     if (auto finished = encoder.value().finish(token_text); !finished) return finished.failure();
-    if (auto written = output.value().write(token_text); !written) return written.failure();
+    if (auto written = write_text(token_text); !written) return written.failure();
+    if (behind) {
+        if (auto written = behind->finish(); !written) return written.failure();
+        behind.reset();  // the file is this thread's alone again before it is committed
+    }
     // The encrypted file is no more readable than its source.
     return output.value().commit(wanted_name, input.value().permissions());
 }

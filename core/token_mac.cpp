@@ -73,7 +73,7 @@ class MacHere final : public TokenMac {
 class MacElsewhere final : public TokenMac {
   public:
     static constexpr std::size_t kBatch = std::size_t{1} << 20;
-    static constexpr std::size_t kMostWaiting = 3;
+    static constexpr std::size_t kMostWaiting = 2;
 
     explicit MacElsewhere(HmacContext context)
         : context_(std::move(context)), worker_([this] { run(); }) {}

@@ -150,15 +150,21 @@ class FileSizeLimit {
     void (*saved_handler_)(int) = nullptr;
 };
 
-TEST_F(FileFailure, FullDiskFailsBothWaysAndLeavesNothing) {
+class FullDisk : public TempFolderTest, public ::testing::WithParamInterface<std::size_t> {};
+
+// The small file goes through on one thread; the large one writes on a thread of its own.
+INSTANTIATE_TEST_SUITE_P(Sizes, FullDisk, ::testing::Values(2 * kMiB, 8 * kMiB),
+                         [](const auto& info) { return std::to_string(info.param >> 20) + "MiB"; });
+
+TEST_P(FullDisk, FailsBothWaysAndLeavesNothing) {
     const fs::path input = folder_ / "big.bin";
     const fs::path vault = folder_ / "vault";
     fs::create_directory(vault);
-    write_file(input, sample_bytes(2 * kMiB));
+    write_file(input, sample_bytes(GetParam()));
     const auto encrypted = try_encrypt_file(input, kPassword, vault);
     ASSERT_TRUE(encrypted.ok());
 
-    FileSizeLimit limit(kMiB / 2);
+    FileSizeLimit limit(GetParam() / 4);
     const auto encrypting = try_encrypt_file(input, kPassword, folder_);
     ASSERT_FALSE(encrypting.ok());
     EXPECT_EQ(encrypting.failure().kind, Failure::Kind::io);

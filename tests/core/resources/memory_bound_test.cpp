@@ -13,23 +13,25 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 using MemoryBound = TempFolderTest;
 
-TEST_F(MemoryBound, HeapStaysUnderEightMiBForAFileOfTwelve) {
+// Large files keep a few chunks in flight between the cipher, the MAC and the disk threads:
+// a fixed amount, a third of this file.
+TEST_F(MemoryBound, HeapStaysUnderSixteenMiBForAFileOfFortyEight) {
     const fs::path input = folder_ / "big.bin";
-    write_file(input, sample_bytes(12 * kMiB));
+    write_file(input, sample_bytes(48 * kMiB));
     fs::create_directory(folder_ / "vault");
     fs::create_directory(folder_ / "out");
 
     PeakHeap encrypting;
     const auto encrypted = try_encrypt_file(input, "Abcdefg!", folder_ / "vault");
     ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    EXPECT_LT(encrypting.growth(), 8 * kMiB);
+    EXPECT_LT(encrypting.growth(), 16 * kMiB);
 
     PeakHeap decrypting;
     const FileOutcome decrypted =
         decrypt_one_file(encrypted.value(), "Abcdefg!", folder_ / "out", WhenFolderRefuses::fail);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
-    EXPECT_LT(decrypting.growth(), 8 * kMiB);
-    EXPECT_EQ(fs::file_size(decrypted.written), 12 * kMiB);
+    EXPECT_LT(decrypting.growth(), 16 * kMiB);
+    EXPECT_EQ(fs::file_size(decrypted.written), 48 * kMiB);
 }
 
 }  // namespace
