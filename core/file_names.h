@@ -20,8 +20,8 @@ bool is_encrypted_file_name(std::string_view name);
 
 // "report.pdf", 2 -> "report (2).pdf"; "report.pdf.enc", 2 -> "report (2).pdf.enc".
 // The number goes before the last extension of the name, not counting a final ".enc".
-// When the result would pass `longest` bytes, the part before the number is shortened, at a
-// character boundary, to fit; the extension and the number stay.
+// When the result would pass `longest` bytes, the stem is shortened at a character boundary
+// to fit; the extension and the number stay.
 inline constexpr std::size_t kAnyNameLength = std::string_view::npos;
 std::string numbered_name(std::string_view name, int number,
                           std::size_t longest = kAnyNameLength);
