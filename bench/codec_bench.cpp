@@ -87,9 +87,13 @@ void BM_FernetEncoder(benchmark::State& state) {
     token.reserve(cloakwing::fernet_token_length(plaintext.size()));
     run_codec(state, [&] {
         token.clear();
-        auto encoder = cloakwing::FernetEncoder::start(key, kIv, kTime);
-        return encoder.ok() && encoder.value().update(plaintext, token).ok() &&
-               encoder.value().finish(token).ok();
+        auto encoder =
+            cloakwing::FernetEncoder::start(key, kIv, kTime, [&token](std::string_view text) {
+                token += text;
+                return cloakwing::success();
+            });
+        return encoder.ok() && encoder.value().update(plaintext).ok() &&
+               encoder.value().finish().ok();
     });
 }
 BENCHMARK(BM_FernetEncoder);

@@ -28,12 +28,15 @@ Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext) con
 
 Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext, const FernetIv& iv,
                                     std::uint64_t timestamp) const {
-    auto encoder = FernetEncoder::start(key_, iv, timestamp);
-    if (!encoder) return encoder.failure();
     std::string token;
     token.reserve(fernet_token_length(plaintext.size()));
-    if (auto status = encoder.value().update(plaintext, token); !status) return status.failure();
-    if (auto status = encoder.value().finish(token); !status) return status.failure();
+    auto encoder = FernetEncoder::start(key_, iv, timestamp, [&token](std::string_view text) {
+        token += text;
+        return success();
+    });
+    if (!encoder) return encoder.failure();
+    if (auto status = encoder.value().update(plaintext); !status) return status.failure();
+    if (auto status = encoder.value().finish(); !status) return status.failure();
     return token;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "batch_worker.h"
 #include "random.h"
 
 namespace cloakwing {
@@ -19,32 +21,46 @@ struct CryptoState {
     SecretBytes encryption_key;  // the decoder needs it until the IV has arrived
 };
 
+struct EncoderState {
+    explicit EncoderState(TokenTextWriter text_writer) : text(std::move(text_writer)) {}
+    ~EncoderState() { EVP_CIPHER_CTX_free(cipher); }
+
+    EVP_CIPHER_CTX* cipher = nullptr;
+    TokenTextWriter text;
+    // Raw token bytes not yet handed to `text`: the header, then the cipher's output.
+    Batch batch;
+    std::size_t batch_limit = 0;
+    // With two cores, runs `text` on its own thread; declared after it, so it stops first.
+    std::optional<BatchWorker> worker;
+};
+
 void CryptoStateDeleter::operator()(CryptoState* state) const {
     EVP_CIPHER_CTX_free(state->cipher);
     delete state;
 }
 
+void CryptoStateDeleter::operator()(EncoderState* state) const { delete state; }
+
 }  // namespace detail
 
 namespace {
 
-// Work goes through in steps this large so that each step's bytes stay in the cache from the
-// cipher through the MAC to the Base64 kernel. Plaintext steps are whole AES blocks and whole
-// Base64 groups; text steps are whole groups.
-constexpr std::size_t kPlaintextStep = 48 * 1024;
+// On one core, raw bytes go to the text writer in batches this small, so that they are still in
+// the cache when the MAC and the Base64 kernel read them after the cipher. With two cores the
+// batches are larger, so the threads meet once per megabyte rather than once per small step.
+constexpr std::size_t kOneCoreBatch = 48 * 1024;
+constexpr std::size_t kTwoCoreBatch = std::size_t{1} << 20;
+// Decoding goes through text in steps of this size, for the same reason.
 constexpr std::size_t kTextStep = 64 * 1024;
-static_assert(kPlaintextStep % kAesBlockLength == 0 && kPlaintextStep % 3 == 0);
 static_assert(kTextStep % 4 == 0);
 
-// Raw bytes that can wait in the encoder: fewer than a Base64 group.
-constexpr std::size_t kMaxPending = 2;
-
-Result<detail::CryptoStatePtr> make_state(const FernetKey& key, MacPlacement placement) {
+Result<detail::CryptoStatePtr> make_decoder_state(const FernetKey& key, Cores cores) {
     detail::CryptoStatePtr state(new detail::CryptoState);
     state->cipher = EVP_CIPHER_CTX_new();
     if (state->cipher == nullptr)
         return Failure::internal("the crypto library could not set up AES");
-    auto mac = TokenMac::start(key.signing_key(), placement);
+    auto mac = TokenMac::start(key.signing_key(), cores == Cores::two ? MacPlacement::other_thread
+                                                                      : MacPlacement::this_thread);
     if (!mac) return mac.failure();
     state->mac = std::move(mac).value();
     return state;
@@ -68,20 +84,27 @@ Result<FernetIv> random_iv() {
 
 // ---- encoding --------------------------------------------------------------------------
 
-// Room for the pending bytes and the HMAC; update grows it to what its steps need, so a small
-// token never pays for a large buffer.
-FernetEncoder::FernetEncoder(detail::CryptoStatePtr state)
-    : state_(std::move(state)), staging_(kMaxPending + kFernetHmacLength) {}
+FernetEncoder::FernetEncoder(detail::EncoderStatePtr state) : state_(std::move(state)) {}
 
 Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv& iv,
-                                           std::uint64_t timestamp, MacPlacement placement) {
-    auto state = make_state(key, placement);
-    if (!state) return state.failure();
-    if (EVP_EncryptInit_ex(state.value()->cipher, EVP_aes_128_cbc(), nullptr,
-                           key.encryption_key().data(), iv.data()) != 1) {
+                                           std::uint64_t timestamp, TokenTextSink sink,
+                                           Cores cores) {
+    auto text = TokenTextWriter::start(key.signing_key(), std::move(sink));
+    if (!text) return text.failure();
+    detail::EncoderStatePtr state(new detail::EncoderState(std::move(text).value()));
+    state->cipher = EVP_CIPHER_CTX_new();
+    if (state->cipher == nullptr ||
+        EVP_EncryptInit_ex(state->cipher, EVP_aes_128_cbc(), nullptr, key.encryption_key().data(),
+                           iv.data()) != 1) {
         return crypto_failure().failure();
     }
-    FernetEncoder encoder(std::move(state.value()));
+    state->batch_limit = cores == Cores::two ? kTwoCoreBatch : kOneCoreBatch;
+    state->batch.reserve(state->batch_limit + kAesBlockLength);
+    if (cores == Cores::two) {
+        state->worker.emplace([text = &state->text](std::span<const std::uint8_t> batch) {
+            return text->add(batch);
+        });
+    }
 
     std::array<std::uint8_t, kFernetHeaderLength> header{};
     header[0] = kFernetVersion;
@@ -90,79 +113,62 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
             static_cast<std::uint8_t>(timestamp >> (8 * (kFernetTimestampLength - 1 - i)));
     }
     std::copy(iv.begin(), iv.end(), header.begin() + kFernetIvOffset);
-    // The header's text goes out with the first call to update or finish.
-    if (auto status = encoder.emit(header, MacCoverage::covered, encoder.header_text_); !status) {
-        return status.failure();
-    }
-    return encoder;
+    state->batch.insert(state->batch.end(), header.begin(), header.end());
+    return FernetEncoder(std::move(state));
 }
 
-Status FernetEncoder::emit(std::span<const std::uint8_t> raw, MacCoverage coverage,
-                           std::string& token_out) {
-    if (coverage == MacCoverage::covered) {
-        if (auto status = state_->mac->update(raw); !status) return status;
-    }
-    std::uint8_t* const staged = staging_.data() + pending_;
-    // The cipher writes in place; the header and the HMAC come from elsewhere.
-    if (raw.data() != staged) std::memcpy(staged, raw.data(), raw.size());
-    const std::size_t total = pending_ + raw.size();
-    const std::size_t whole = total / 3 * 3;
-    base64url::encode_append({staging_.data(), whole}, token_out);
-    pending_ = total - whole;
-    std::memmove(staging_.data(), staging_.data() + whole, pending_);
-    return success();
+Status FernetEncoder::send_batch() {
+    detail::EncoderState& state = *state_;
+    if (state.batch.empty()) return success();
+    if (state.worker) return state.worker->hand_over(state.batch);
+    auto status = state.text.add(state.batch);
+    state.batch.clear();
+    return status;
 }
 
-Status FernetEncoder::update(std::span<const std::uint8_t> plaintext, std::string& token_out) {
-    token_out += header_text_;
-    header_text_.clear();
+Status FernetEncoder::update(std::span<const std::uint8_t> plaintext) {
+    detail::EncoderState& state = *state_;
     while (!plaintext.empty()) {
-        const auto step = plaintext.first(std::min(plaintext.size(), kPlaintextStep));
-        const std::size_t room = kMaxPending + step.size() + kAesBlockLength;
-        if (staging_.size() < room) staging_.resize(room);
-        std::uint8_t* const cipher_out = staging_.data() + pending_;
+        // The batch always has room for a whole block, so every step takes some plaintext.
+        const std::size_t used = state.batch.size();
+        const auto step = plaintext.first(std::min(plaintext.size(), state.batch_limit - used));
+        state.batch.resize(used + step.size() + kAesBlockLength);
         int written = 0;
-        if (EVP_EncryptUpdate(state_->cipher, cipher_out, &written, step.data(),
-                              static_cast<int>(step.size())) != 1) {
-            return crypto_failure();
-        }
-        if (auto status = emit({cipher_out, static_cast<std::size_t>(written)},
-                               MacCoverage::covered, token_out);
-            !status) {
-            return status;
-        }
+        const bool encrypted = EVP_EncryptUpdate(state.cipher, state.batch.data() + used, &written,
+                                                 step.data(), static_cast<int>(step.size())) == 1;
+        state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
+        if (!encrypted) return crypto_failure();
         plaintext = plaintext.subspan(step.size());
+        if (state.batch.size() + kAesBlockLength > state.batch_limit) {
+            if (auto status = send_batch(); !status) return status;
+        }
     }
     return success();
 }
 
-Status FernetEncoder::finish(std::string& token_out) {
-    token_out += header_text_;
-    header_text_.clear();
-    std::uint8_t* const cipher_out = staging_.data() + pending_;
+Status FernetEncoder::finish() {
+    detail::EncoderState& state = *state_;
+    const std::size_t used = state.batch.size();
+    state.batch.resize(used + kAesBlockLength);
     int written = 0;
-    if (EVP_EncryptFinal_ex(state_->cipher, cipher_out, &written) != 1) return crypto_failure();
-    if (auto status =
-            emit({cipher_out, static_cast<std::size_t>(written)}, MacCoverage::covered, token_out);
-        !status) {
-        return status;
+    const bool encrypted =
+        EVP_EncryptFinal_ex(state.cipher, state.batch.data() + used, &written) == 1;
+    state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
+    if (!encrypted) return crypto_failure();
+    if (auto status = send_batch(); !status) return status;
+    // The thread must be done with the text writer before this one takes it back.
+    if (state.worker) {
+        if (auto status = state.worker->finish(); !status) return status;
     }
-    auto hmac = state_->mac->finish();
-    if (!hmac) return hmac.failure();
-    if (auto status = emit(hmac.value(), MacCoverage::not_covered, token_out); !status) {
-        return status;
-    }
-    base64url::encode_append({staging_.data(), pending_}, token_out);  // the last, padded group
-    pending_ = 0;
-    return success();
+    return state.text.finish();
 }
 
 // ---- decoding --------------------------------------------------------------------------
 
 FernetDecoder::FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
 
-Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, MacPlacement placement) {
-    auto state = make_state(key, placement);
+Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, Cores cores) {
+    auto state = make_decoder_state(key, cores);
     if (!state) return state.failure();
     const auto encryption_key = key.encryption_key();
     state.value()->encryption_key.assign(encryption_key.begin(), encryption_key.end());

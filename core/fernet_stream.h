@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "base64url.h"
+#include "cores.h"
 #include "fernet_key.h"
 #include "result.h"
 #include "token_mac.h"
+#include "token_text.h"
 
 namespace cloakwing {
 
@@ -43,37 +45,36 @@ constexpr std::uint64_t fernet_token_length(std::uint64_t plaintext_length) {
 Result<FernetIv> random_iv();
 
 namespace detail {
-struct CryptoState;  // the cipher and MAC contexts, kept out of this header
+struct CryptoState;   // the decoder's cipher and MAC contexts, kept out of this header
+struct EncoderState;  // the encoder's cipher, its text writer and its thread
 struct CryptoStateDeleter {
     void operator()(CryptoState* state) const;
+    void operator()(EncoderState* state) const;
 };
 using CryptoStatePtr = std::unique_ptr<CryptoState, CryptoStateDeleter>;
+using EncoderStatePtr = std::unique_ptr<EncoderState, CryptoStateDeleter>;
 }  // namespace detail
 
 class FernetEncoder {
   public:
-    // With the MAC on the other thread, a large plaintext goes through on two cores.
+    // The token's text goes to `sink`. With two cores, the encoder signs, encodes and sends the
+    // text on a thread of its own, from start until finish returns: what the sink writes to
+    // must not be touched elsewhere meanwhile.
     static Result<FernetEncoder> start(const FernetKey& key, const FernetIv& iv,
-                                       std::uint64_t timestamp,
-                                       MacPlacement placement = MacPlacement::this_thread);
+                                       std::uint64_t timestamp, TokenTextSink sink,
+                                       Cores cores = Cores::one);
 
-    // Appends the token text that the plaintext so far completes.
-    Status update(std::span<const std::uint8_t> plaintext, std::string& token_out);
-    // Appends the rest of the token: the last block, the HMAC and the padding of the text.
-    Status finish(std::string& token_out);
+    // Encrypts `plaintext`; the text it completes goes to the sink a batch at a time.
+    Status update(std::span<const std::uint8_t> plaintext);
+    // Sends the rest of the token: the last block, the HMAC and the padding of the text.
+    Status finish();
 
   private:
-    enum class MacCoverage { covered, not_covered };
+    explicit FernetEncoder(detail::EncoderStatePtr state);
+    // Hands the raw bytes gathered so far to the text writer, here or on its thread.
+    Status send_batch();
 
-    explicit FernetEncoder(detail::CryptoStatePtr state);
-    // Adds `raw` after the pending bytes and appends the text of every whole 3-byte group.
-    Status emit(std::span<const std::uint8_t> raw, MacCoverage coverage, std::string& token_out);
-
-    detail::CryptoStatePtr state_;
-    // Raw token bytes: first those not yet a whole Base64 group, then the cipher's output.
-    std::vector<std::uint8_t> staging_;
-    std::size_t pending_ = 0;
-    std::string header_text_;  // made by start, handed out by the first call
+    detail::EncoderStatePtr state_;
 };
 
 // Plaintext that `update` hands out is NOT yet authenticated: keep it where nobody can use it
@@ -81,8 +82,8 @@ class FernetEncoder {
 // failure, and the first one sticks.
 class FernetDecoder {
   public:
-    static Result<FernetDecoder> start(const FernetKey& key,
-                                       MacPlacement placement = MacPlacement::this_thread);
+    // With two cores, the decoder signs on a thread of its own.
+    static Result<FernetDecoder> start(const FernetKey& key, Cores cores = Cores::one);
 
     // The token may be followed by ASCII whitespace (a final line break, say), nothing else.
     Status update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out);

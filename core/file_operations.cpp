@@ -12,7 +12,6 @@
 #include "name_length.h"
 #include "random.h"
 #include "secret_bytes.h"
-#include "write_behind.h"
 
 namespace cloakwing {
 
@@ -22,12 +21,12 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-// From this size on, the MAC runs on the other core while this one does the cipher, the
-// Base64 and the disk; below it, starting a thread costs more than it saves.
+// From this size on, a token's coding uses both cores; below it, starting a thread costs more
+// than it saves.
 constexpr std::uint64_t kTwoCoresFrom = 4 * kChunk;
 
-MacPlacement mac_placement_for(std::uint64_t input_size) {
-    return input_size >= kTwoCoresFrom ? MacPlacement::other_thread : MacPlacement::this_thread;
+Cores cores_for(std::uint64_t input_size) {
+    return input_size >= kTwoCoresFrom ? Cores::two : Cores::one;
 }
 
 Result<FernetKey> fernet_key_of(const SecretBytes& key_text) {
@@ -103,31 +102,18 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
 
     auto iv = random_iv();
     if (!iv) return iv.failure();
-    const MacPlacement placement = mac_placement_for(input.value().size());
-    auto encoder = FernetEncoder::start(key.value(), iv.value(), current_unix_time(), placement);
-    if (!encoder) return encoder.failure();
-
     if (auto status = output.value().write(salted.value().salt); !status) return status.failure();
-    // With the MAC elsewhere, the disk goes elsewhere too: this core keeps only the cipher.
-    std::optional<WriteBehind> behind;
-    if (placement == MacPlacement::other_thread) behind.emplace(output.value());
-    const auto write_text = [&](std::string& text) {
-        return behind ? behind->write(text) : output.value().write(text);
-    };
-    std::string token_text;
+    const Cores cores = cores_for(input.value().size());
+    // With two cores, the encoder writes the text from its own thread until finish returns.
+    auto encoder = FernetEncoder::start(
+        key.value(), iv.value(), current_unix_time(),
+        [&output](std::string_view text) { return output.value().write(text); }, cores);
+    if (!encoder) return encoder.failure();
     auto status = pump(input.value(), 0, progress, [&](std::span<const std::uint8_t> plaintext) {
-        token_text.clear();
-        auto encoded = encoder.value().update(plaintext, token_text);
-        return encoded ? write_text(token_text) : encoded;
+        return encoder.value().update(plaintext);
     });
     if (!status) return status.failure();
-    token_text.clear();
-    if (auto finished = encoder.value().finish(token_text); !finished) return finished.failure();
-    if (auto written = write_text(token_text); !written) return written.failure();
-    if (behind) {
-        if (auto written = behind->finish(); !written) return written.failure();
-        behind.reset();  // the file is this thread's alone again before it is committed
-    }
+    if (auto finished = encoder.value().finish(); !finished) return finished.failure();
     // The encrypted file is no more readable than its source.
     return output.value().commit(wanted_name, input.value().permissions());
 }
@@ -158,7 +144,7 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
 
     auto key = key_for(password_utf8, salt, made_ahead);
     if (!key) return key.failure();
-    auto decoder = FernetDecoder::start(key.value(), mac_placement_for(input.size()));
+    auto decoder = FernetDecoder::start(key.value(), cores_for(input.size()));
     if (!decoder) return decoder.failure();
 
     // Room for all a chunk can give, so it never moves and leaves a copy behind; wiped after.

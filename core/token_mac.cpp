@@ -4,12 +4,10 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <algorithm>
 #include <utility>
-#include <vector>
+
+#include "batch_worker.h"
 
 namespace cloakwing {
 namespace {
@@ -69,23 +67,15 @@ class MacHere final : public TokenMac {
 };
 
 // The caller's bytes are gathered into batches of about a megabyte, so the threads meet once
-// per batch rather than once per small step; at most a few batches wait, which bounds memory.
+// per batch rather than once per small step.
 class MacElsewhere final : public TokenMac {
   public:
     static constexpr std::size_t kBatch = std::size_t{1} << 20;
-    static constexpr std::size_t kMostWaiting = 2;
 
     explicit MacElsewhere(HmacContext context)
-        : context_(std::move(context)), worker_([this] { run(); }) {}
-
-    ~MacElsewhere() override {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
+        : context_(std::move(context)), worker_([this](std::span<const std::uint8_t> batch) {
+              return context_.update(batch) ? success() : Status(mac_failure());
+          }) {}
 
     Status update(std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
@@ -93,75 +83,26 @@ class MacElsewhere final : public TokenMac {
             const std::size_t take = std::min(bytes.size(), kBatch - filling_.size());
             filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + take);
             bytes = bytes.subspan(take);
-            if (filling_.size() == kBatch && !hand_over()) return mac_failure();
+            if (filling_.size() == kBatch) {
+                if (auto status = worker_.hand_over(filling_); !status) return status;
+            }
         }
         return success();
     }
 
     Result<TokenMacValue> finish() override {
-        if (!filling_.empty() && !hand_over()) return mac_failure();
-        std::unique_lock lock(mutex_);
-        closed_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return done_; });
-        if (failed_) return mac_failure();
+        if (!filling_.empty()) {
+            if (auto status = worker_.hand_over(filling_); !status) return status.failure();
+        }
+        // The thread is done with the context once every batch is.
+        if (auto status = worker_.finish(); !status) return status.failure();
         return context_.finish();
     }
 
   private:
-    // False once the worker has failed: nothing more is worth sending.
-    bool hand_over() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failed_; });
-        if (failed_) return false;
-        waiting_.push_back(std::move(filling_));
-        filling_ = take_spare();
-        changed_.notify_all();
-        return true;
-    }
-
-    // A used batch, emptied, so the steady state allocates nothing; called under the lock.
-    std::vector<std::uint8_t> take_spare() {
-        if (spare_.empty()) return {};
-        std::vector<std::uint8_t> batch = std::move(spare_.back());
-        spare_.pop_back();
-        batch.clear();
-        return batch;
-    }
-
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
-            if (waiting_.empty()) break;
-            std::vector<std::uint8_t> batch = std::move(waiting_.front());
-            waiting_.pop_front();
-            lock.unlock();
-            const bool ok = context_.update(batch);
-            lock.lock();
-            spare_.push_back(std::move(batch));
-            if (!ok) {
-                failed_ = true;
-                break;
-            }
-            changed_.notify_all();
-        }
-        done_ = true;
-        changed_.notify_all();
-    }
-
     HmacContext context_;
-    std::vector<std::uint8_t> filling_;  // only the caller's thread touches it
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::vector<std::uint8_t>> waiting_;
-    std::vector<std::vector<std::uint8_t>> spare_;
-    bool closed_ = false;
-    bool done_ = false;
-    bool failed_ = false;
-
-    std::thread worker_;  // last, so it starts once everything above is ready
+    Batch filling_;       // only the caller's thread touches it
+    BatchWorker worker_;  // last, so it stops before the context goes
 };
 
 }  // namespace

@@ -52,13 +52,13 @@ TEST(FernetStream, EncoderGivesTheWholeBufferToken) {
         ASSERT_TRUE(expected.ok());
         for (const Split& split : kSplits) {
             SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
-            auto encoder = FernetEncoder::start(test_key(), kIv, kTime);
-            ASSERT_TRUE(encoder.ok());
             std::string token;
+            auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token));
+            ASSERT_TRUE(encoder.ok());
             for (auto piece : cut<std::uint8_t>(plaintext, split)) {
-                ASSERT_TRUE(encoder.value().update(piece, token).ok());
+                ASSERT_TRUE(encoder.value().update(piece).ok());
             }
-            ASSERT_TRUE(encoder.value().finish(token).ok());
+            ASSERT_TRUE(encoder.value().finish().ok());
             EXPECT_EQ(token, expected.value());
         }
     }

@@ -181,37 +181,41 @@ TEST_P(FullDisk, FailsBothWaysAndLeavesNothing) {
 
 // ---- cancellation ----------------------------------------------------------------------
 
+// The large file is cancelled while batches wait for the thread that writes them.
 TEST_F(FileFailure, CancellingLeavesNothingBehind) {
-    const fs::path input = folder_ / "big.bin";
-    write_file(input, sample_bytes(kMiB + kMiB / 2));
-    const auto encrypted = try_encrypt_file(input, kPassword, folder_);
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const auto before = listing(folder_);
+    for (const std::size_t size : {kMiB + kMiB / 2, 6 * kMiB}) {
+        const fs::path input = folder_ / ("big" + std::to_string(size) + ".bin");
+        write_file(input, sample_bytes(size));
+        const auto encrypted = try_encrypt_file(input, kPassword, folder_);
+        ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+        const auto before = listing(folder_);
 
-    const struct {
-        const char* name;
-        bool decrypt;
-        std::uint64_t stop_at;  // the progress callback refuses once this much is done
-    } kCases[] = {
-        {"encrypt at the start", false, 0},
-        {"encrypt after a chunk", false, kMiB},
-        {"decrypt at the start", true, 0},
-        {"decrypt after a chunk", true, kMiB},
-    };
-    for (const auto& [name, decrypt, stop_at] : kCases) {
-        SCOPED_TRACE(name);
-        std::uint64_t refused_at = 0;
-        const ProgressFn stop = [&, stop_at = stop_at](std::uint64_t done, std::uint64_t) {
-            refused_at = done;
-            return done < stop_at;
+        const struct {
+            const char* name;
+            bool decrypt;
+            std::uint64_t stop_at;  // the progress callback refuses once this much is done
+        } kCases[] = {
+            {"encrypt at the start", false, 0},
+            {"encrypt after a chunk", false, kMiB},
+            {"encrypt after several chunks", false, size - kMiB / 2},
+            {"decrypt at the start", true, 0},
+            {"decrypt after a chunk", true, kMiB},
         };
-        const FileOutcome outcome =
-            decrypt ? decrypt_one_file(encrypted.value(), kPassword, folder_,
-                                       WhenFolderRefuses::fail, stop)
-                    : encrypt_one_file(input, kPassword, folder_, stop);
-        EXPECT_EQ(outcome.kind, FileOutcome::Kind::cancelled);
-        EXPECT_GE(refused_at, stop_at);
-        EXPECT_EQ(listing(folder_), before);
+        for (const auto& [name, decrypt, stop_at] : kCases) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
+            std::uint64_t refused_at = 0;
+            const ProgressFn stop = [&, stop_at = stop_at](std::uint64_t done, std::uint64_t) {
+                refused_at = done;
+                return done < stop_at;
+            };
+            const FileOutcome outcome =
+                decrypt ? decrypt_one_file(encrypted.value(), kPassword, folder_,
+                                           WhenFolderRefuses::fail, stop)
+                        : encrypt_one_file(input, kPassword, folder_, stop);
+            EXPECT_EQ(outcome.kind, FileOutcome::Kind::cancelled);
+            EXPECT_GE(refused_at, stop_at);
+            EXPECT_EQ(listing(folder_), before);
+        }
     }
 }
 

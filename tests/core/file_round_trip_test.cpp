@@ -58,7 +58,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     EXPECT_EQ(progress.done, fs::file_size(encrypted.written));
 }
 
-// From 4 MiB on, the MAC and the writing run on other threads than the cipher.
+// From 4 MiB on, the MAC, the Base64 and the writing run on a thread beside the cipher.
 INSTANTIATE_TEST_SUITE_P(AroundTheChunkSize, FileRoundTrip,
                          ::testing::Values(0, 1, 15, 16, 17, kMiB - 1, kMiB, kMiB + 1,
                                            2 * kMiB + 500, 4 * kMiB - 1, 4 * kMiB, 9 * kMiB + 3),

@@ -1,5 +1,5 @@
-// The MAC on the other core must change nothing but the speed: the same tokens, the same
-// plaintexts, and the same refusals, at sizes that cross its batches.
+// Two cores must change nothing but the speed: the same tokens, the same plaintexts, and the
+// same refusals, at sizes that cross the batches the other thread takes.
 #include "token_mac.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +24,21 @@ constexpr std::size_t kPieces[] = {kMiB, 65'537};
 FernetKey test_key() { return *FernetKey::parse(bytes_of(kVectorKey)); }
 
 std::string encrypt_in_pieces(std::span<const std::uint8_t> plaintext, std::size_t piece,
-                              MacPlacement placement) {
-    auto encoder = FernetEncoder::start(test_key(), kIv, kTime, placement);
-    EXPECT_TRUE(encoder.ok());
+                              Cores cores) {
     std::string token;
+    auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token), cores);
+    EXPECT_TRUE(encoder.ok());
     for (std::size_t at = 0; at < plaintext.size(); at += piece) {
-        EXPECT_TRUE(
-            encoder.value()
-                .update(plaintext.subspan(at, std::min(piece, plaintext.size() - at)), token)
-                .ok());
+        EXPECT_TRUE(encoder.value()
+                        .update(plaintext.subspan(at, std::min(piece, plaintext.size() - at)))
+                        .ok());
     }
-    EXPECT_TRUE(encoder.value().finish(token).ok());
+    EXPECT_TRUE(encoder.value().finish().ok());
     return token;
 }
 
-Result<Bytes> decrypt_in_pieces(std::string_view token, std::size_t piece, MacPlacement placement) {
-    auto decoder = FernetDecoder::start(test_key(), placement);
+Result<Bytes> decrypt_in_pieces(std::string_view token, std::size_t piece, Cores cores) {
+    auto decoder = FernetDecoder::start(test_key(), cores);
     if (!decoder) return decoder.failure();
     Bytes plaintext;
     for (std::size_t at = 0; at < token.size(); at += piece) {
@@ -51,7 +50,7 @@ Result<Bytes> decrypt_in_pieces(std::string_view token, std::size_t piece, MacPl
     return plaintext;
 }
 
-TEST(MacOnTheOtherCore, GivesTheSameTokensAndPlaintexts) {
+TEST(TwoCores, GiveTheSameTokensAndPlaintexts) {
     for (const std::size_t length : kLengths) {
         const Bytes plaintext = sample_bytes(length, static_cast<std::uint32_t>(length) + 3);
         const auto expected = Fernet(test_key()).encrypt(plaintext, kIv, kTime);
@@ -59,19 +58,18 @@ TEST(MacOnTheOtherCore, GivesTheSameTokensAndPlaintexts) {
         for (const std::size_t piece : kPieces) {
             SCOPED_TRACE("length " + std::to_string(length) + ", pieces of " +
                          std::to_string(piece));
-            const std::string token =
-                encrypt_in_pieces(plaintext, piece, MacPlacement::other_thread);
+            const std::string token = encrypt_in_pieces(plaintext, piece, Cores::two);
             EXPECT_TRUE(token == expected.value()) << "the tokens differ";
-            const auto decrypted = decrypt_in_pieces(token, piece, MacPlacement::other_thread);
+            const auto decrypted = decrypt_in_pieces(token, piece, Cores::two);
             ASSERT_TRUE(decrypted.ok());
             EXPECT_TRUE(decrypted.value() == plaintext) << "the plaintexts differ";
         }
     }
 }
 
-TEST(MacOnTheOtherCore, RefusesWhatTheMacOnThisCoreRefuses) {
+TEST(TwoCores, RefuseWhatOneCoreRefuses) {
     const Bytes plaintext = sample_bytes(3 * kMiB + 5);
-    const std::string token = encrypt_in_pieces(plaintext, kMiB, MacPlacement::this_thread);
+    const std::string token = encrypt_in_pieces(plaintext, kMiB, Cores::one);
     const struct {
         const char* name;
         std::size_t at;  // the character changed
@@ -85,9 +83,8 @@ TEST(MacOnTheOtherCore, RefusesWhatTheMacOnThisCoreRefuses) {
         SCOPED_TRACE(change.name);
         std::string damaged = token;
         damaged[change.at] = damaged[change.at] == 'A' ? 'B' : 'A';
-        for (const MacPlacement placement :
-             {MacPlacement::this_thread, MacPlacement::other_thread}) {
-            const auto decrypted = decrypt_in_pieces(damaged, kMiB, placement);
+        for (const Cores cores : {Cores::one, Cores::two}) {
+            const auto decrypted = decrypt_in_pieces(damaged, kMiB, cores);
             ASSERT_FALSE(decrypted.ok());
             EXPECT_EQ(decrypted.failure().kind, Failure::Kind::invalid_token);
         }

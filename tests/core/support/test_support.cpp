@@ -27,6 +27,13 @@ Bytes sample_bytes(std::size_t count, std::uint32_t seed) {
     return bytes;
 }
 
+TokenTextSink appending_to(std::string& token) {
+    return [&token](std::string_view text) {
+        token += text;
+        return success();
+    };
+}
+
 Bytes from_hex(std::string_view hex) {
     Bytes bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "token_text.h"
 
 namespace cloakwing::test {
 
@@ -29,6 +30,9 @@ std::string text_of(std::span<const std::uint8_t> bytes);
 // Reproducible bytes that look random, so a failure can be replayed.
 Bytes sample_bytes(std::size_t count, std::uint32_t seed = 1);
 Bytes from_hex(std::string_view hex);
+
+// A token text sink that appends to `token`.
+TokenTextSink appending_to(std::string& token);
 
 Bytes read_file(const fs::path& path);
 void write_file(const fs::path& path, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,62 @@
+#include "token_text.h"
+
+#include <algorithm>
+
+#include "base64url.h"
+
+namespace cloakwing {
+
+Result<TokenTextWriter> TokenTextWriter::start(std::span<const std::uint8_t> signing_key,
+                                               TokenTextSink sink) {
+    auto mac = TokenMac::start(signing_key, MacPlacement::this_thread);
+    if (!mac) return mac.failure();
+    return TokenTextWriter(std::move(mac).value(), std::move(sink));
+}
+
+Status TokenTextWriter::add(std::span<const std::uint8_t> raw) {
+    return take(raw, MacCoverage::covered);
+}
+
+Status TokenTextWriter::take(std::span<const std::uint8_t> raw, MacCoverage coverage) {
+    if (coverage == MacCoverage::covered) {
+        if (auto status = mac_->update(raw); !status) return status;
+    }
+    // The group the last call left unfinished comes first, then the whole groups of `raw`
+    // straight from where they are.
+    const std::size_t completing =
+        carried_length_ == 0 ? 0 : std::min(kGroupBytes - carried_length_, raw.size());
+    std::copy_n(raw.begin(), completing, carried_.begin() + carried_length_);
+    carried_length_ += completing;
+    raw = raw.subspan(completing);
+    const bool group_done = carried_length_ == kGroupBytes;
+    const std::size_t whole = raw.size() / kGroupBytes * kGroupBytes;
+
+    const std::size_t needed = (group_done ? kGroupChars : 0) + base64url::encoded_length(whole);
+    if (text_.size() < needed) text_.resize(needed);
+    std::size_t length = 0;
+    if (group_done) {
+        length += base64url::encode_to(carried_, text_.data());
+        carried_length_ = 0;
+    }
+    length += base64url::encode_to(raw.first(whole), text_.data() + length);
+    const auto rest = raw.subspan(whole);
+    std::copy(rest.begin(), rest.end(), carried_.begin() + carried_length_);
+    carried_length_ += rest.size();
+    if (length == 0) return success();
+    return sink_({text_.data(), length});
+}
+
+Status TokenTextWriter::finish() {
+    auto hmac = mac_->finish();
+    if (!hmac) return hmac.failure();
+    if (auto status = take(hmac.value(), MacCoverage::not_covered); !status) return status;
+    // The last group, padded when the token's length is not a multiple of three.
+    std::array<char, kGroupChars> last{};
+    const std::size_t length =
+        base64url::encode_to({carried_.data(), carried_length_}, last.data());
+    carried_length_ = 0;
+    if (length == 0) return success();
+    return sink_({last.data(), length});
+}
+
+}  // namespace cloakwing
