@@ -5,6 +5,7 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "batch_worker.h"
@@ -81,7 +82,10 @@ class MacElsewhere final : public TokenMac {
         while (!bytes.empty()) {
             if (filling_.capacity() < kBatch) filling_.reserve(kBatch);
             const std::size_t take = std::min(bytes.size(), kBatch - filling_.size());
-            filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + take);
+            // Grown without zeroing, then copied at memcpy's speed rather than a byte at a time.
+            const std::size_t used = filling_.size();
+            filling_.resize(used + take);
+            std::memcpy(filling_.data() + used, bytes.data(), take);
             bytes = bytes.subspan(take);
             if (filling_.size() == kBatch) {
                 if (auto status = worker_.hand_over(filling_); !status) return status;
