@@ -106,9 +106,12 @@ void BM_FernetDecoder(benchmark::State& state) {
     plaintext.reserve(kMiB + cloakwing::kAesBlockLength);
     run_codec(state, [&] {
         plaintext.clear();
-        auto decoder = cloakwing::FernetDecoder::start(key);
-        return decoder.ok() && decoder.value().update(token, plaintext).ok() &&
-               decoder.value().finish(plaintext).ok();
+        auto decoder = cloakwing::FernetDecoder::start(
+            key, [&plaintext](std::span<const std::uint8_t> decrypted) {
+                plaintext.insert(plaintext.end(), decrypted.begin(), decrypted.end());
+                return cloakwing::success();
+            });
+        return decoder.ok() && decoder.value().update(token).ok() && decoder.value().finish().ok();
     });
 }
 BENCHMARK(BM_FernetDecoder);

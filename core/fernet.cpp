@@ -41,13 +41,17 @@ Result<std::string> Fernet::encrypt(std::span<const std::uint8_t> plaintext, con
 }
 
 Result<std::vector<std::uint8_t>> Fernet::decrypt(std::string_view token) const {
-    auto decoder = FernetDecoder::start(key_);
-    if (!decoder) return decoder.failure();
     std::vector<std::uint8_t> plaintext;
     // Room for all of it at once: a vector that grows leaves copies behind that nobody wipes.
     plaintext.reserve(base64url::decoded_capacity(token.size()));
-    auto status = decoder.value().update(token, plaintext);
-    if (status) status = decoder.value().finish(plaintext);
+    auto decoder =
+        FernetDecoder::start(key_, [&plaintext](std::span<const std::uint8_t> decrypted) {
+            plaintext.insert(plaintext.end(), decrypted.begin(), decrypted.end());
+            return success();
+        });
+    if (!decoder) return decoder.failure();
+    auto status = decoder.value().update(token);
+    if (status) status = decoder.value().finish();
     if (!status) {
         OPENSSL_cleanse(plaintext.data(), plaintext.size());  // unauthenticated: never released
         return status.failure();

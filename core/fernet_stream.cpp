@@ -15,12 +15,6 @@
 namespace cloakwing {
 namespace detail {
 
-struct CryptoState {
-    EVP_CIPHER_CTX* cipher = nullptr;
-    std::unique_ptr<TokenMac> mac;
-    SecretBytes encryption_key;  // the decoder needs it until the IV has arrived
-};
-
 struct EncoderState {
     explicit EncoderState(TokenTextWriter text_writer) : text(std::move(text_writer)) {}
     ~EncoderState() { EVP_CIPHER_CTX_free(cipher); }
@@ -31,15 +25,30 @@ struct EncoderState {
     Batch batch;
     std::size_t batch_limit = 0;
     // With two cores, runs `text` on its own thread; declared after it, so it stops first.
-    std::optional<BatchWorker> worker;
+    std::optional<BatchWorker<Batch>> worker;
 };
 
-void CryptoStateDeleter::operator()(CryptoState* state) const {
-    EVP_CIPHER_CTX_free(state->cipher);
-    delete state;
-}
+struct DecoderState {
+    DecoderState(TokenMac token_mac, PlaintextSink plaintext_sink)
+        : mac(std::move(token_mac)), sink(std::move(plaintext_sink)) {}
+    ~DecoderState() { EVP_CIPHER_CTX_free(cipher); }
 
-void CryptoStateDeleter::operator()(EncoderState* state) const { delete state; }
+    EVP_CIPHER_CTX* cipher = nullptr;
+    TokenMac mac;
+    PlaintextSink sink;
+    SecretBytes encryption_key;  // needed until the IV has arrived
+    // Room for a whole batch on a large file; a small token takes only what it needs.
+    std::size_t batch_room = 0;
+    // Plaintext gathers here and goes to the sink a batch at a time, on this thread.
+    SecretBatch plaintext;
+    // With two cores, ciphertext gathers here for `mac`, which the worker runs on its own
+    // thread; declared after `mac`, so it stops first.
+    Batch ciphertext;
+    std::optional<BatchWorker<Batch>> worker;
+};
+
+void CoderStateDeleter::operator()(EncoderState* state) const { delete state; }
+void CoderStateDeleter::operator()(DecoderState* state) const { delete state; }
 
 }  // namespace detail
 
@@ -50,20 +59,23 @@ namespace {
 // batches are larger, so the threads meet once per megabyte rather than once per small step.
 constexpr std::size_t kOneCoreBatch = 48 * 1024;
 constexpr std::size_t kTwoCoreBatch = std::size_t{1} << 20;
-// Decoding goes through text in steps of this size, for the same reason.
+// Decrypted bytes go to the sink in batches of about this size, so that a file is written in
+// few large pieces.
+constexpr std::size_t kPlaintextBatch = std::size_t{1} << 20;
+// Decoding goes through text in steps of this size, for the same reason as the small batches.
 constexpr std::size_t kTextStep = 64 * 1024;
 static_assert(kTextStep % 4 == 0);
+constexpr std::size_t kBatchRoom = kPlaintextBatch + kTextStep;
+static_assert(kTwoCoreBatch <= kPlaintextBatch);
 
-Result<detail::CryptoStatePtr> make_decoder_state(const FernetKey& key, Cores cores) {
-    detail::CryptoStatePtr state(new detail::CryptoState);
-    state->cipher = EVP_CIPHER_CTX_new();
-    if (state->cipher == nullptr)
-        return Failure::internal("the crypto library could not set up AES");
-    auto mac = TokenMac::start(key.signing_key(), cores == Cores::two ? MacPlacement::other_thread
-                                                                      : MacPlacement::this_thread);
-    if (!mac) return mac.failure();
-    state->mac = std::move(mac).value();
-    return state;
+// Grows a batch by `count` bytes without zeroing them; where the new bytes start. Given the
+// `room` a whole batch needs, it takes that at once rather than growing by copying itself.
+template <class Bytes>
+std::uint8_t* grow(Bytes& bytes, std::size_t count, std::size_t room) {
+    const std::size_t used = bytes.size();
+    if (bytes.capacity() < used + count) bytes.reserve(std::max(used + count, room));
+    bytes.resize(used + count);
+    return bytes.data() + used;
 }
 
 Status crypto_failure() { return Failure::internal("the crypto library failed"); }
@@ -165,14 +177,23 @@ Status FernetEncoder::finish() {
 
 // ---- decoding --------------------------------------------------------------------------
 
-FernetDecoder::FernetDecoder(detail::CryptoStatePtr state) : state_(std::move(state)) {}
+FernetDecoder::FernetDecoder(detail::DecoderStatePtr state) : state_(std::move(state)) {}
 
-Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, Cores cores) {
-    auto state = make_decoder_state(key, cores);
-    if (!state) return state.failure();
+Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, PlaintextSink sink, Cores cores) {
+    auto mac = TokenMac::start(key.signing_key());
+    if (!mac) return mac.failure();
+    detail::DecoderStatePtr state(
+        new detail::DecoderState(std::move(mac).value(), std::move(sink)));
+    state->cipher = EVP_CIPHER_CTX_new();
+    if (state->cipher == nullptr) return crypto_failure().failure();
     const auto encryption_key = key.encryption_key();
-    state.value()->encryption_key.assign(encryption_key.begin(), encryption_key.end());
-    return FernetDecoder(std::move(state.value()));
+    state->encryption_key.assign(encryption_key.begin(), encryption_key.end());
+    if (cores == Cores::two) {
+        state->batch_room = kBatchRoom;
+        state->worker.emplace(
+            [&mac = state->mac](const Batch& batch) { return mac.update(batch); });
+    }
+    return FernetDecoder(std::move(state));
 }
 
 Status FernetDecoder::fail() {
@@ -180,8 +201,7 @@ Status FernetDecoder::fail() {
     return Failure::invalid_token();
 }
 
-Status FernetDecoder::update(std::string_view token_text,
-                             std::vector<std::uint8_t>& plaintext_out) {
+Status FernetDecoder::update(std::string_view token_text) {
     if (failed_) return Failure::invalid_token();
     if (text_ended_) {
         return std::all_of(token_text.begin(), token_text.end(), is_ascii_whitespace) ? success()
@@ -201,15 +221,14 @@ Status FernetDecoder::update(std::string_view token_text,
         text.remove_prefix(take);
         if (partial_length_ < kGroupChars) return ends_here ? fail() : success();
         partial_length_ = 0;
-        if (auto status = decode_groups({partial_group_.data(), kGroupChars}, plaintext_out);
-            !status) {
+        if (auto status = decode_groups({partial_group_.data(), kGroupChars}); !status) {
             return status;
         }
     }
     const std::size_t whole = text.size() / kGroupChars * kGroupChars;
     if (whole > 0) {
         if (text_ended_) return fail();  // text after a padded group
-        if (auto status = decode_groups(text.substr(0, whole), plaintext_out); !status) {
+        if (auto status = decode_groups(text.substr(0, whole)); !status) {
             return status;
         }
     }
@@ -223,8 +242,7 @@ Status FernetDecoder::update(std::string_view token_text,
     return success();
 }
 
-Status FernetDecoder::decode_groups(std::string_view groups,
-                                    std::vector<std::uint8_t>& plaintext_out) {
+Status FernetDecoder::decode_groups(std::string_view groups) {
     const bool padded = groups.back() == '=';
     const std::string_view unpadded =
         padded ? groups.substr(0, groups.size() - kGroupChars) : groups;
@@ -233,14 +251,14 @@ Status FernetDecoder::decode_groups(std::string_view groups,
         const auto decoded =
             base64url::decode_to(step, base64url::Padding::refused, room_for(step.size()));
         if (!decoded) return fail();
-        if (auto status = absorb(held_ + *decoded, plaintext_out); !status) return status;
+        if (auto status = absorb(held_ + *decoded); !status) return status;
     }
     if (!padded) return success();
     text_ended_ = true;
     const auto decoded = base64url::decode_to(
         groups.substr(unpadded.size()), base64url::Padding::allowed_at_end, room_for(kGroupChars));
     if (!decoded) return fail();
-    return absorb(held_ + *decoded, plaintext_out);
+    return absorb(held_ + *decoded);
 }
 
 std::uint8_t* FernetDecoder::room_for(std::size_t text_length) {
@@ -250,7 +268,7 @@ std::uint8_t* FernetDecoder::room_for(std::size_t text_length) {
     return raw_.data() + held_;
 }
 
-Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plaintext_out) {
+Status FernetDecoder::absorb(std::size_t length) {
     std::uint8_t* const raw = raw_.data();
     std::size_t at = 0;
     if (!header_done_) {
@@ -259,7 +277,7 @@ Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plai
             held_ = length;
             return success();
         }
-        if (!state_->mac->update({raw, kFernetHeaderLength}) ||
+        if (!state_->mac.update({raw, kFernetHeaderLength}) ||
             EVP_DecryptInit_ex(state_->cipher, EVP_aes_128_cbc(), nullptr,
                                state_->encryption_key.data(), raw + kFernetIvOffset) != 1) {
             return crypto_failure();
@@ -274,16 +292,7 @@ Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plai
     if (length - at > kFernetHmacLength) {
         const std::size_t body = length - at - kFernetHmacLength;
         ciphertext_length_ += body;
-        if (auto status = state_->mac->update({raw + at, body}); !status) return status;
-        const std::size_t start = plaintext_out.size();
-        plaintext_out.resize(start + body + kAesBlockLength);
-        int written = 0;
-        if (EVP_DecryptUpdate(state_->cipher, plaintext_out.data() + start, &written, raw + at,
-                              static_cast<int>(body)) != 1) {
-            plaintext_out.resize(start);
-            return fail();
-        }
-        plaintext_out.resize(start + static_cast<std::size_t>(written));
+        if (auto status = take_ciphertext({raw + at, body}); !status) return status;
         at += body;
     }
     held_ = length - at;
@@ -291,27 +300,67 @@ Status FernetDecoder::absorb(std::size_t length, std::vector<std::uint8_t>& plai
     return success();
 }
 
-Status FernetDecoder::finish(std::vector<std::uint8_t>& plaintext_out) {
+Status FernetDecoder::take_ciphertext(std::span<const std::uint8_t> ciphertext) {
+    detail::DecoderState& state = *state_;
+    if (!state.worker) {
+        if (auto status = state.mac.update(ciphertext); !status) return status;
+    } else {
+        std::memcpy(grow(state.ciphertext, ciphertext.size(), state.batch_room), ciphertext.data(),
+                    ciphertext.size());
+        if (state.ciphertext.size() >= kTwoCoreBatch) {
+            if (auto status = state.worker->hand_over(state.ciphertext); !status) return status;
+        }
+    }
+    const std::size_t used = state.plaintext.size();
+    int written = 0;
+    const bool decrypted =
+        EVP_DecryptUpdate(
+            state.cipher,
+            grow(state.plaintext, ciphertext.size() + kAesBlockLength, state.batch_room), &written,
+            ciphertext.data(), static_cast<int>(ciphertext.size())) == 1;
+    state.plaintext.resize(used + (decrypted ? static_cast<std::size_t>(written) : 0));
+    if (!decrypted) return fail();
+    if (state.plaintext.size() >= kPlaintextBatch) return send_plaintext();
+    return success();
+}
+
+Status FernetDecoder::send_plaintext() {
+    detail::DecoderState& state = *state_;
+    if (state.plaintext.empty()) return success();
+    auto status = state.sink(state.plaintext);
+    state.plaintext.clear();
+    return status;
+}
+
+Status FernetDecoder::finish() {
     if (failed_) return Failure::invalid_token();
     if (partial_length_ != 0) return fail();  // the text is not whole groups
     if (!header_done_ || held_ != kFernetHmacLength) return fail();
+    detail::DecoderState& state = *state_;
+    if (auto status = send_plaintext(); !status) return status;
+    // The thread must be done with the MAC before this one takes it back.
+    if (state.worker) {
+        if (!state.ciphertext.empty()) {
+            if (auto status = state.worker->hand_over(state.ciphertext); !status) return status;
+        }
+        if (auto status = state.worker->finish(); !status) return status;
+    }
 
-    auto expected = state_->mac->finish();
+    auto expected = state.mac.finish();
     if (!expected) return expected.failure();
     if (CRYPTO_memcmp(expected.value().data(), raw_.data(), kFernetHmacLength) != 0) return fail();
     if (ciphertext_length_ == 0 || ciphertext_length_ % kAesBlockLength != 0) return fail();
 
     std::array<std::uint8_t, kAesBlockLength> last_block{};
     int written = 0;
-    const bool padding_ok = EVP_DecryptFinal_ex(state_->cipher, last_block.data(), &written) == 1;
-    if (padding_ok) {
-        plaintext_out.insert(plaintext_out.end(), last_block.begin(), last_block.begin() + written);
-    }
+    const bool padding_ok = EVP_DecryptFinal_ex(state.cipher, last_block.data(), &written) == 1;
+    Status sent = success();
+    if (padding_ok) sent = state.sink({last_block.data(), static_cast<std::size_t>(written)});
     OPENSSL_cleanse(last_block.data(), last_block.size());
     OPENSSL_cleanse(raw_.data(), raw_.size());
     held_ = 0;
     if (!padding_ok) return fail();  // the padding is not valid PKCS #7
-    return success();
+    return sent;
 }
 
 }  // namespace cloakwing

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,14 +46,15 @@ constexpr std::uint64_t fernet_token_length(std::uint64_t plaintext_length) {
 Result<FernetIv> random_iv();
 
 namespace detail {
-struct CryptoState;   // the decoder's cipher and MAC contexts, kept out of this header
-struct EncoderState;  // the encoder's cipher, its text writer and its thread
-struct CryptoStateDeleter {
-    void operator()(CryptoState* state) const;
+// The cipher, the MAC, the batches and the thread, kept out of this header.
+struct EncoderState;
+struct DecoderState;
+struct CoderStateDeleter {
     void operator()(EncoderState* state) const;
+    void operator()(DecoderState* state) const;
 };
-using CryptoStatePtr = std::unique_ptr<CryptoState, CryptoStateDeleter>;
-using EncoderStatePtr = std::unique_ptr<EncoderState, CryptoStateDeleter>;
+using EncoderStatePtr = std::unique_ptr<EncoderState, CoderStateDeleter>;
+using DecoderStatePtr = std::unique_ptr<DecoderState, CoderStateDeleter>;
 }  // namespace detail
 
 class FernetEncoder {
@@ -77,32 +79,41 @@ class FernetEncoder {
     detail::EncoderStatePtr state_;
 };
 
-// Plaintext that `update` hands out is NOT yet authenticated: keep it where nobody can use it
-// (memory, a temporary file) until `finish` succeeds. Every failure is the one invalid-token
-// failure, and the first one sticks.
+// Where decrypted bytes go, in order, one piece at a time (never two calls at once). They are
+// NOT yet authenticated until `finish` succeeds: keep them where nobody can use them (memory,
+// a temporary file) until then.
+using PlaintextSink = std::function<Status(std::span<const std::uint8_t> plaintext)>;
+
+// Every fault of the token is the one invalid-token failure, and the first one sticks; a
+// failure of the sink comes back as it is.
 class FernetDecoder {
   public:
-    // With two cores, the decoder signs on a thread of its own.
-    static Result<FernetDecoder> start(const FernetKey& key, Cores cores = Cores::one);
+    // With two cores, the decoder signs the ciphertext on a thread of its own. The sink is
+    // called on the caller's thread.
+    static Result<FernetDecoder> start(const FernetKey& key, PlaintextSink sink,
+                                       Cores cores = Cores::one);
 
     // The token may be followed by ASCII whitespace (a final line break, say), nothing else.
-    Status update(std::string_view token_text, std::vector<std::uint8_t>& plaintext_out);
-    // Checks the HMAC, then the padding, and appends the last plaintext bytes.
-    Status finish(std::vector<std::uint8_t>& plaintext_out);
+    Status update(std::string_view token_text);
+    // Checks the HMAC, then the padding, and sends the last plaintext bytes.
+    Status finish();
 
   private:
     static constexpr std::size_t kGroupChars = 4;
 
-    explicit FernetDecoder(detail::CryptoStatePtr state);
+    explicit FernetDecoder(detail::DecoderStatePtr state);
     // Whole groups of token text; only the last may be padded, and then the token ends.
-    Status decode_groups(std::string_view groups, std::vector<std::uint8_t>& plaintext_out);
+    Status decode_groups(std::string_view groups);
     // Where the decoding of `text_length` more characters goes in `raw_`, after the held bytes.
     std::uint8_t* room_for(std::size_t text_length);
     // Takes the first `length` bytes of `raw_`: the header, ciphertext, the possible HMAC.
-    Status absorb(std::size_t length, std::vector<std::uint8_t>& plaintext_out);
+    Status absorb(std::size_t length);
+    // Signs ciphertext (with two cores, on the thread) and decrypts it.
+    Status take_ciphertext(std::span<const std::uint8_t> ciphertext);
+    Status send_plaintext();
     Status fail();
 
-    detail::CryptoStatePtr state_;
+    detail::DecoderStatePtr state_;
     std::array<char, kGroupChars> partial_group_{};  // text of a group cut by the caller
     std::size_t partial_length_ = 0;
     // Decoded bytes. The first `held_` are kept from earlier calls: part of the header, or the

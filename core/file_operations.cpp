@@ -64,19 +64,6 @@ Status pump(InputFile& input, std::uint64_t done, const ProgressFn& progress, St
     }
 }
 
-// Wipes a vector's whole capacity when it goes, for plaintext that must not linger in freed
-// memory.
-class WipedOnExit {
-  public:
-    explicit WipedOnExit(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    WipedOnExit(const WipedOnExit&) = delete;
-    WipedOnExit& operator=(const WipedOnExit&) = delete;
-    ~WipedOnExit() { OPENSSL_cleanse(bytes_.data(), bytes_.capacity()); }
-
-  private:
-    std::vector<std::uint8_t>& bytes_;
-};
-
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -144,22 +131,16 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
 
     auto key = key_for(password_utf8, salt, made_ahead);
     if (!key) return key.failure();
-    auto decoder = FernetDecoder::start(key.value(), cores_for(input.size()));
+    auto decoder = FernetDecoder::start(
+        key.value(),
+        [&output](std::span<const std::uint8_t> plaintext) { return output.write(plaintext); },
+        cores_for(input.size()));
     if (!decoder) return decoder.failure();
-
-    // Room for all a chunk can give, so it never moves and leaves a copy behind; wiped after.
-    std::vector<std::uint8_t> plaintext;
-    plaintext.reserve(kChunk + kChunk / 2);
-    const WipedOnExit wipe(plaintext);
     auto status = pump(input, salt.size(), progress, [&](std::span<const std::uint8_t> text) {
-        plaintext.clear();
-        auto decoded = decoder.value().update(as_chars(text), plaintext);
-        return decoded ? output.write(plaintext) : decoded;
+        return decoder.value().update(as_chars(text));
     });
     if (!status) return status;
-    plaintext.clear();
-    if (auto finished = decoder.value().finish(plaintext); !finished) return finished;
-    return output.write(plaintext);
+    return decoder.value().finish();
 }
 
 Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,

@@ -1,14 +1,12 @@
 #pragma once
-// HMAC-SHA256 over a token's bytes, computed on the calling thread or on a thread of its own.
-//
-// The MAC is one of the two serial chains of the format (AES-CBC encryption is the other), so a
-// large file goes faster when the MAC runs on the other core: the caller hands over the bytes
-// and goes on with the cipher, Base64 and the disk, and asks for the result at the end. The
-// bytes are ciphertext and header, nothing secret.
+// HMAC-SHA256 over a token's bytes: the header and the ciphertext. It is one of the format's
+// two serial chains (AES-CBC encryption is the other), so a large file gives it a core of its
+// own; the bytes it sees are nothing secret.
+
+#include <openssl/evp.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "result.h"
@@ -18,17 +16,20 @@ namespace cloakwing {
 inline constexpr std::size_t kTokenMacLength = 32;
 using TokenMacValue = std::array<std::uint8_t, kTokenMacLength>;
 
-enum class MacPlacement { this_thread, other_thread };
-
 class TokenMac {
   public:
-    static Result<std::unique_ptr<TokenMac>> start(std::span<const std::uint8_t> signing_key,
-                                                   MacPlacement placement);
-    virtual ~TokenMac() = default;
+    static Result<TokenMac> start(std::span<const std::uint8_t> signing_key);
+    TokenMac(TokenMac&& other) noexcept;
+    TokenMac& operator=(TokenMac&&) = delete;
+    ~TokenMac();
 
-    virtual Status update(std::span<const std::uint8_t> bytes) = 0;
+    Status update(std::span<const std::uint8_t> bytes);
     // The MAC of everything updated so far; the MAC takes no more bytes after it.
-    virtual Result<TokenMacValue> finish() = 0;
+    Result<TokenMacValue> finish();
+
+  private:
+    explicit TokenMac(EVP_MAC_CTX* context) : context_(context) {}
+    EVP_MAC_CTX* context_;
 };
 
 }  // namespace cloakwing

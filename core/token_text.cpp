@@ -8,7 +8,7 @@ namespace cloakwing {
 
 Result<TokenTextWriter> TokenTextWriter::start(std::span<const std::uint8_t> signing_key,
                                                TokenTextSink sink) {
-    auto mac = TokenMac::start(signing_key, MacPlacement::this_thread);
+    auto mac = TokenMac::start(signing_key);
     if (!mac) return mac.failure();
     return TokenTextWriter(std::move(mac).value(), std::move(sink));
 }
@@ -19,7 +19,7 @@ Status TokenTextWriter::add(std::span<const std::uint8_t> raw) {
 
 Status TokenTextWriter::take(std::span<const std::uint8_t> raw, MacCoverage coverage) {
     if (coverage == MacCoverage::covered) {
-        if (auto status = mac_->update(raw); !status) return status;
+        if (auto status = mac_.update(raw); !status) return status;
     }
     // The group the last call left unfinished comes first, then the whole groups of `raw`
     // straight from where they are.
@@ -47,7 +47,7 @@ Status TokenTextWriter::take(std::span<const std::uint8_t> raw, MacCoverage cove
 }
 
 Status TokenTextWriter::finish() {
-    auto hmac = mac_->finish();
+    auto hmac = mac_.finish();
     if (!hmac) return hmac.failure();
     if (auto status = take(hmac.value(), MacCoverage::not_covered); !status) return status;
     // The last group, padded when the token's length is not a multiple of three.

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,11 +34,11 @@ class TokenTextWriter {
     static constexpr std::size_t kGroupBytes = 3;
     static constexpr std::size_t kGroupChars = 4;
 
-    TokenTextWriter(std::unique_ptr<TokenMac> mac, TokenTextSink sink)
+    TokenTextWriter(TokenMac mac, TokenTextSink sink)
         : mac_(std::move(mac)), sink_(std::move(sink)) {}
     Status take(std::span<const std::uint8_t> raw, MacCoverage coverage);
 
-    std::unique_ptr<TokenMac> mac_;
+    TokenMac mac_;
     TokenTextSink sink_;
     std::array<std::uint8_t, kGroupBytes> carried_{};
     std::size_t carried_length_ = 0;

@@ -15,7 +15,7 @@ Batch batch_of(std::uint8_t value, std::size_t length = 3) { return Batch(length
 
 TEST(BatchWorker, DoesEveryBatchInOrder) {
     std::vector<std::uint8_t> seen;  // only the thread writes, the test reads after finish
-    BatchWorker worker([&seen](std::span<const std::uint8_t> batch) {
+    BatchWorker<Batch> worker([&seen](const Batch& batch) {
         seen.push_back(batch.front());
         return success();
     });
@@ -31,7 +31,7 @@ TEST(BatchWorker, DoesEveryBatchInOrder) {
 
 TEST(BatchWorker, KeepsTheFirstFailureAndStopsWorking) {
     int done = 0;
-    BatchWorker worker([&done](std::span<const std::uint8_t> batch) -> Status {
+    BatchWorker<Batch> worker([&done](const Batch& batch) -> Status {
         ++done;
         if (batch.front() >= 3) return Failure::io("disk full at " + std::to_string(batch.front()));
         return success();
@@ -59,7 +59,7 @@ TEST(BatchWorker, TurnsWhatTheWorkThrowsIntoAFailure) {
     };
     for (const auto& thrown : kCases) {
         SCOPED_TRACE(thrown.name);
-        BatchWorker worker([&thrown](std::span<const std::uint8_t>) -> Status {
+        BatchWorker<Batch> worker([&thrown](const Batch&) -> Status {
             thrown.raise();
             return success();
         });

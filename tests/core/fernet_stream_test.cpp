@@ -70,13 +70,13 @@ TEST(FernetStream, DecoderGivesThePlaintextForAnySplitOfTheText) {
         const std::string token = Fernet(test_key()).encrypt(plaintext, kIv, kTime).value();
         for (const Split& split : kSplits) {
             SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
-            auto decoder = FernetDecoder::start(test_key());
+            Bytes out;
+            auto decoder = FernetDecoder::start(test_key(), appending_to(out));
             ASSERT_TRUE(decoder.ok());
-            std::vector<std::uint8_t> out;
             for (auto piece : cut<char>(token, split)) {
-                ASSERT_TRUE(decoder.value().update({piece.data(), piece.size()}, out).ok());
+                ASSERT_TRUE(decoder.value().update({piece.data(), piece.size()}).ok());
             }
-            ASSERT_TRUE(decoder.value().finish(out).ok());
+            ASSERT_TRUE(decoder.value().finish().ok());
             EXPECT_EQ(out, plaintext);
         }
     }
@@ -94,16 +94,16 @@ TEST(FernetStream, DecoderRejectsDamageWhateverTheSplit) {
     for (const std::string& damaged : kDamaged) {
         for (const Split& split : kSplits) {
             SCOPED_TRACE(std::string(split.name) + ": " + damaged);
-            auto decoder = FernetDecoder::start(test_key());
+            Bytes out;
+            auto decoder = FernetDecoder::start(test_key(), appending_to(out));
             ASSERT_TRUE(decoder.ok());
-            std::vector<std::uint8_t> out;
             bool failed = false;
             for (auto piece : cut<char>(damaged, split)) {
-                const auto status = decoder.value().update({piece.data(), piece.size()}, out);
+                const auto status = decoder.value().update({piece.data(), piece.size()});
                 EXPECT_FALSE(failed && status.ok()) << "a failure did not stick";
                 failed = failed || !status.ok();
             }
-            const auto status = decoder.value().finish(out);
+            const auto status = decoder.value().finish();
             ASSERT_FALSE(status.ok());
             EXPECT_EQ(status.failure().kind, Failure::Kind::invalid_token);
         }
@@ -112,15 +112,15 @@ TEST(FernetStream, DecoderRejectsDamageWhateverTheSplit) {
 
 // Decodes `text` in the pieces `split` cuts it into; the plaintext, or the first failure.
 Result<Bytes> decode_in_pieces(std::string_view text, const Split& split) {
-    auto decoder = FernetDecoder::start(test_key());
-    if (!decoder) return decoder.failure();
     Bytes out;
+    auto decoder = FernetDecoder::start(test_key(), appending_to(out));
+    if (!decoder) return decoder.failure();
     for (auto piece : cut<char>(std::span(text.data(), text.size()), split)) {
-        if (auto status = decoder.value().update({piece.data(), piece.size()}, out); !status) {
+        if (auto status = decoder.value().update({piece.data(), piece.size()}); !status) {
             return status.failure();
         }
     }
-    if (auto status = decoder.value().finish(out); !status) return status.failure();
+    if (auto status = decoder.value().finish(); !status) return status.failure();
     return out;
 }
 

@@ -32,13 +32,17 @@ DecryptAnswer whole_buffer_answer(std::string_view text) {
 }
 
 DecryptAnswer streamed_answer(std::string_view text, std::span<const std::uint8_t> piece_lengths) {
-    auto decoder = FernetDecoder::start(fuzz_key());
-    require(decoder.ok(), "a decoder starts with a good key");
     std::vector<std::uint8_t> plaintext;
+    auto decoder =
+        FernetDecoder::start(fuzz_key(), [&plaintext](std::span<const std::uint8_t> decrypted) {
+            plaintext.insert(plaintext.end(), decrypted.begin(), decrypted.end());
+            return success();
+        });
+    require(decoder.ok(), "a decoder starts with a good key");
     Status status = success();
     auto feed = [&](std::string_view piece) {
         const bool failed_before = !status.ok();
-        status = decoder.value().update(piece, plaintext);
+        status = decoder.value().update(piece);
         require(!(failed_before && status.ok()), "a decoder that failed keeps failing");
     };
     for (const std::uint8_t length : piece_lengths) {
@@ -48,7 +52,7 @@ DecryptAnswer streamed_answer(std::string_view text, std::span<const std::uint8_
     }
     feed(text);
     const bool failed_before = !status.ok();
-    status = decoder.value().finish(plaintext);
+    status = decoder.value().finish();
     require(!(failed_before && status.ok()), "a decoder that failed cannot finish");
     return answer_of(status, std::move(plaintext));
 }

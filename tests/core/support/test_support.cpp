@@ -34,6 +34,13 @@ TokenTextSink appending_to(std::string& token) {
     };
 }
 
+PlaintextSink appending_to(Bytes& plaintext) {
+    return [&plaintext](std::span<const std::uint8_t> decrypted) {
+        plaintext.insert(plaintext.end(), decrypted.begin(), decrypted.end());
+        return success();
+    };
+}
+
 Bytes from_hex(std::string_view hex) {
     Bytes bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fernet_stream.h"
 #include "scratch_folder.h"
-#include "token_text.h"
 
 namespace cloakwing::test {
 
@@ -31,8 +31,9 @@ std::string text_of(std::span<const std::uint8_t> bytes);
 Bytes sample_bytes(std::size_t count, std::uint32_t seed = 1);
 Bytes from_hex(std::string_view hex);
 
-// A token text sink that appends to `token`.
+// Sinks that append what the encoder or the decoder sends.
 TokenTextSink appending_to(std::string& token);
+PlaintextSink appending_to(Bytes& plaintext);
 
 Bytes read_file(const fs::path& path);
 void write_file(const fs::path& path, std::span<const std::uint8_t> bytes);

@@ -1,14 +1,14 @@
 // Two cores must change nothing but the speed: the same tokens, the same plaintexts, and the
 // same refusals, at sizes that cross the batches the other thread takes.
-#include "token_mac.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "cores.h"
 #include "fernet.h"
 #include "fernet_stream.h"
 #include "support/test_support.h"
+#include "token_mac.h"
 
 namespace cloakwing::test {
 namespace {
@@ -38,15 +38,15 @@ std::string encrypt_in_pieces(std::span<const std::uint8_t> plaintext, std::size
 }
 
 Result<Bytes> decrypt_in_pieces(std::string_view token, std::size_t piece, Cores cores) {
-    auto decoder = FernetDecoder::start(test_key(), cores);
-    if (!decoder) return decoder.failure();
     Bytes plaintext;
+    auto decoder = FernetDecoder::start(test_key(), appending_to(plaintext), cores);
+    if (!decoder) return decoder.failure();
     for (std::size_t at = 0; at < token.size(); at += piece) {
-        if (auto status = decoder.value().update(token.substr(at, piece), plaintext); !status) {
+        if (auto status = decoder.value().update(token.substr(at, piece)); !status) {
             return status.failure();
         }
     }
-    if (auto status = decoder.value().finish(plaintext); !status) return status.failure();
+    if (auto status = decoder.value().finish(); !status) return status.failure();
     return plaintext;
 }
 
@@ -91,35 +91,46 @@ TEST(TwoCores, RefuseWhatOneCoreRefuses) {
     }
 }
 
-TEST(MacOnTheOtherCore, IsHmacSha256OfWhatItWasGiven) {
+TEST(TokenMac, IsHmacSha256OfWhatItWasGiven) {
     const Bytes key = sample_bytes(16, 7);
     const Bytes message = sample_bytes(3 * kMiB + 1, 8);
     TokenMacValue expected{};
     unsigned int length = 0;
     HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(),
          expected.data(), &length);
-    for (const MacPlacement placement : {MacPlacement::this_thread, MacPlacement::other_thread}) {
-        auto mac = TokenMac::start(key, placement);
-        ASSERT_TRUE(mac.ok());
-        for (std::size_t at = 0; at < message.size(); at += 100'003) {
-            ASSERT_TRUE(mac.value()
-                            ->update(std::span(message).subspan(
-                                at, std::min<std::size_t>(100'003, message.size() - at)))
-                            .ok());
-        }
-        const auto value = mac.value()->finish();
-        ASSERT_TRUE(value.ok());
-        EXPECT_TRUE(value.value() == expected);
+    auto mac = TokenMac::start(key);
+    ASSERT_TRUE(mac.ok());
+    for (std::size_t at = 0; at < message.size(); at += 100'003) {
+        ASSERT_TRUE(mac.value()
+                        .update(std::span(message).subspan(
+                            at, std::min<std::size_t>(100'003, message.size() - at)))
+                        .ok());
     }
+    const auto value = mac.value().finish();
+    ASSERT_TRUE(value.ok());
+    EXPECT_TRUE(value.value() == expected);
 }
 
 // A job abandoned half-way (a failure, a Cancel) must end the thread, not wait for it forever.
-TEST(MacOnTheOtherCore, StopsWhenAbandonedHalfWay) {
-    auto mac = TokenMac::start(sample_bytes(16), MacPlacement::other_thread);
-    ASSERT_TRUE(mac.ok());
-    const Bytes bytes = sample_bytes(4 * kMiB + 3);
-    ASSERT_TRUE(mac.value()->update(bytes).ok());
-    mac.value().reset();  // returns only once the thread is gone
+TEST(TwoCores, StopWhenAbandonedHalfWay) {
+    const Bytes plaintext = sample_bytes(5 * kMiB + 3);
+    std::string token;
+    {
+        auto encoder =
+            FernetEncoder::start(test_key(), kIv, kTime, appending_to(token), Cores::two);
+        ASSERT_TRUE(encoder.ok());
+        ASSERT_TRUE(encoder.value().update(plaintext).ok());
+    }  // returns only once the thread is gone
+    EXPECT_LT(token.size(), fernet_token_length(plaintext.size()));
+
+    const std::string whole = encrypt_in_pieces(plaintext, kMiB, Cores::one);
+    Bytes decrypted;
+    {
+        auto decoder = FernetDecoder::start(test_key(), appending_to(decrypted), Cores::two);
+        ASSERT_TRUE(decoder.ok());
+        ASSERT_TRUE(decoder.value().update(whole).ok());
+    }
+    EXPECT_LT(decrypted.size(), plaintext.size());
 }
 
 }  // namespace
