@@ -11,11 +11,13 @@ namespace {
 
 struct Features {
     bool sha = false;
+    bool aes = false;
     bool avx2 = false;
 };
 
 constexpr unsigned kLeaf1Ssse3 = 1u << 9;  // ecx
 constexpr unsigned kLeaf1Sse41 = 1u << 19;
+constexpr unsigned kLeaf1Aes = 1u << 25;
 constexpr unsigned kLeaf1Osxsave = 1u << 27;
 constexpr unsigned kLeaf1Avx = 1u << 28;
 constexpr unsigned kLeaf7Avx2 = 1u << 5;  // ebx
@@ -39,6 +41,7 @@ Features detect() {
 
     features.sha = (leaf7_ebx & kLeaf7Sha) != 0 && (leaf1_ecx & kLeaf1Ssse3) != 0 &&
                    (leaf1_ecx & kLeaf1Sse41) != 0;
+    features.aes = (leaf1_ecx & kLeaf1Aes) != 0 && (leaf1_ecx & kLeaf1Sse41) != 0;
     const bool os_saves_ymm = (leaf1_ecx & kLeaf1Osxsave) != 0 &&
                               (read_xcr0() & kXcr0SseAndAvxState) == kXcr0SseAndAvxState;
     features.avx2 = os_saves_ymm && (leaf1_ecx & kLeaf1Avx) != 0 && (leaf7_ebx & kLeaf7Avx2) != 0;
@@ -53,6 +56,7 @@ const Features& features() {
 }  // namespace
 
 bool has_sha_extensions() { return features().sha; }
+bool has_aes() { return features().aes; }
 bool has_avx2() { return features().avx2; }
 
 #else
@@ -60,6 +64,7 @@ bool has_avx2() { return features().avx2; }
 }  // namespace
 
 bool has_sha_extensions() { return false; }
+bool has_aes() { return false; }
 bool has_avx2() { return false; }
 
 #endif

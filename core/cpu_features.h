@@ -7,6 +7,8 @@ namespace cloakwing::cpu {
 
 // The SHA-256 instructions (sha256rnds2, sha256msg1/2) with the SSE4.1 they come with.
 bool has_sha_extensions();
+// The AES round instructions, with SSE4.1.
+bool has_aes();
 // AVX2, with the operating system saving the wide registers.
 bool has_avx2();
 

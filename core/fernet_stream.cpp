@@ -10,21 +10,33 @@
 #include <optional>
 
 #include "batch_worker.h"
+#include "cbc_hmac_kernel.h"
 #include "random.h"
 
 namespace cloakwing {
 namespace detail {
 
 struct EncoderState {
-    explicit EncoderState(TokenTextWriter text_writer) : text(std::move(text_writer)) {}
-    ~EncoderState() { EVP_CIPHER_CTX_free(cipher); }
+    explicit EncoderState(TokenTextSink sink) : text(std::move(sink)) {}
+    ~EncoderState() {
+        EVP_CIPHER_CTX_free(cipher);
+        OPENSSL_cleanse(partial_block.data(), partial_block.size());
+    }
 
+    // Encrypts and signs in one pass where the processor allows; otherwise OpenSSL's cipher
+    // does the encrypting and `mac` signs each batch on its way to the text.
+    std::optional<CbcHmacKernel> kernel;
+    std::array<std::uint8_t, kAesBlockLength> partial_block{};  // plaintext the kernel waits on
+    std::size_t partial_length = 0;
     EVP_CIPHER_CTX* cipher = nullptr;
+    std::optional<TokenMac> mac;
+
     TokenTextWriter text;
-    // Raw token bytes not yet handed to `text`: the header, then the cipher's output.
+    // Raw token bytes not yet handed on: the header, then the ciphertext.
     Batch batch;
     std::size_t batch_limit = 0;
-    // With two cores, runs `text` on its own thread; declared after it, so it stops first.
+    // With two cores, runs `encode_batch` on its own thread; declared after everything it
+    // uses, so it stops first.
     std::optional<BatchWorker<Batch>> worker;
 };
 
@@ -98,26 +110,18 @@ Result<FernetIv> random_iv() {
 
 FernetEncoder::FernetEncoder(detail::EncoderStatePtr state) : state_(std::move(state)) {}
 
-Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv& iv,
-                                           std::uint64_t timestamp, TokenTextSink sink,
-                                           Cores cores) {
-    auto text = TokenTextWriter::start(key.signing_key(), std::move(sink));
-    if (!text) return text.failure();
-    detail::EncoderStatePtr state(new detail::EncoderState(std::move(text).value()));
-    state->cipher = EVP_CIPHER_CTX_new();
-    if (state->cipher == nullptr ||
-        EVP_EncryptInit_ex(state->cipher, EVP_aes_128_cbc(), nullptr, key.encryption_key().data(),
-                           iv.data()) != 1) {
-        return crypto_failure().failure();
-    }
-    state->batch_limit = cores == Cores::two ? kTwoCoreBatch : kOneCoreBatch;
-    state->batch.reserve(state->batch_limit + kAesBlockLength);
-    if (cores == Cores::two) {
-        state->worker.emplace([text = &state->text](std::span<const std::uint8_t> batch) {
-            return text->add(batch);
-        });
-    }
+namespace {
 
+// Signs a batch, unless the kernel already has, and turns it into text.
+Status encode_batch(detail::EncoderState& state, std::span<const std::uint8_t> batch) {
+    if (state.mac) {
+        if (auto status = state.mac->update(batch); !status) return status;
+    }
+    return state.text.add(batch);
+}
+
+std::array<std::uint8_t, kFernetHeaderLength> header_of(const FernetIv& iv,
+                                                        std::uint64_t timestamp) {
     std::array<std::uint8_t, kFernetHeaderLength> header{};
     header[0] = kFernetVersion;
     for (std::size_t i = 0; i < kFernetTimestampLength; ++i) {
@@ -125,6 +129,35 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
             static_cast<std::uint8_t>(timestamp >> (8 * (kFernetTimestampLength - 1 - i)));
     }
     std::copy(iv.begin(), iv.end(), header.begin() + kFernetIvOffset);
+    return header;
+}
+
+}  // namespace
+
+Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv& iv,
+                                           std::uint64_t timestamp, TokenTextSink sink, Cores cores,
+                                           CipherEngine engine) {
+    detail::EncoderStatePtr state(new detail::EncoderState(std::move(sink)));
+    const auto header = header_of(iv, timestamp);
+    if (engine == CipherEngine::fastest && CbcHmacKernel::available()) {
+        state->kernel.emplace(key.encryption_key().first<16>(), iv, key.signing_key(), header);
+    } else {
+        auto mac = TokenMac::start(key.signing_key());
+        if (!mac) return mac.failure();
+        state->mac.emplace(std::move(mac).value());
+        state->cipher = EVP_CIPHER_CTX_new();
+        if (state->cipher == nullptr ||
+            EVP_EncryptInit_ex(state->cipher, EVP_aes_128_cbc(), nullptr,
+                               key.encryption_key().data(), iv.data()) != 1) {
+            return crypto_failure().failure();
+        }
+    }
+    state->batch_limit = cores == Cores::two ? kTwoCoreBatch : kOneCoreBatch;
+    state->batch.reserve(state->batch_limit + kAesBlockLength);
+    if (cores == Cores::two) {
+        state->worker.emplace(
+            [&state = *state](const Batch& batch) { return encode_batch(state, batch); });
+    }
     state->batch.insert(state->batch.end(), header.begin(), header.end());
     return FernetEncoder(std::move(state));
 }
@@ -133,24 +166,47 @@ Status FernetEncoder::send_batch() {
     detail::EncoderState& state = *state_;
     if (state.batch.empty()) return success();
     if (state.worker) return state.worker->hand_over(state.batch);
-    auto status = state.text.add(state.batch);
+    auto status = encode_batch(state, state.batch);
     state.batch.clear();
     return status;
+}
+
+Status FernetEncoder::encrypt_step(std::span<const std::uint8_t> plaintext) {
+    detail::EncoderState& state = *state_;
+    const std::size_t used = state.batch.size();
+    if (state.kernel) {
+        state.kernel->encrypt(plaintext, grow(state.batch, plaintext.size(), 0));
+        return success();
+    }
+    int written = 0;
+    const bool encrypted =
+        EVP_EncryptUpdate(state.cipher, grow(state.batch, plaintext.size() + kAesBlockLength, 0),
+                          &written, plaintext.data(), static_cast<int>(plaintext.size())) == 1;
+    state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
+    return encrypted ? success() : crypto_failure();
 }
 
 Status FernetEncoder::update(std::span<const std::uint8_t> plaintext) {
     detail::EncoderState& state = *state_;
     while (!plaintext.empty()) {
-        // The batch always has room for a whole block, so every step takes some plaintext.
-        const std::size_t used = state.batch.size();
-        const auto step = plaintext.first(std::min(plaintext.size(), state.batch_limit - used));
-        state.batch.resize(used + step.size() + kAesBlockLength);
-        int written = 0;
-        const bool encrypted = EVP_EncryptUpdate(state.cipher, state.batch.data() + used, &written,
-                                                 step.data(), static_cast<int>(step.size())) == 1;
-        state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
-        if (!encrypted) return crypto_failure();
-        plaintext = plaintext.subspan(step.size());
+        // The kernel takes whole blocks: a block cut between calls waits in `partial_block`.
+        if (state.kernel && (state.partial_length > 0 || plaintext.size() < kAesBlockLength)) {
+            const std::size_t take =
+                std::min(kAesBlockLength - state.partial_length, plaintext.size());
+            std::copy_n(plaintext.begin(), take,
+                        state.partial_block.begin() + state.partial_length);
+            state.partial_length += take;
+            plaintext = plaintext.subspan(take);
+            if (state.partial_length < kAesBlockLength) break;
+            state.partial_length = 0;
+            if (auto status = encrypt_step(state.partial_block); !status) return status;
+        } else {
+            // The batch always has room for a whole block, so every step takes some plaintext.
+            std::size_t step = std::min(plaintext.size(), state.batch_limit - state.batch.size());
+            if (state.kernel) step -= step % kAesBlockLength;
+            if (auto status = encrypt_step(plaintext.first(step)); !status) return status;
+            plaintext = plaintext.subspan(step);
+        }
         if (state.batch.size() + kAesBlockLength > state.batch_limit) {
             if (auto status = send_batch(); !status) return status;
         }
@@ -160,19 +216,30 @@ Status FernetEncoder::update(std::span<const std::uint8_t> plaintext) {
 
 Status FernetEncoder::finish() {
     detail::EncoderState& state = *state_;
-    const std::size_t used = state.batch.size();
-    state.batch.resize(used + kAesBlockLength);
-    int written = 0;
-    const bool encrypted =
-        EVP_EncryptFinal_ex(state.cipher, state.batch.data() + used, &written) == 1;
-    state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
-    if (!encrypted) return crypto_failure();
+    if (state.kernel) {
+        // PKCS #7: the last block is filled with its count of filling bytes, 1 to 16.
+        const auto filling = static_cast<std::uint8_t>(kAesBlockLength - state.partial_length);
+        std::fill(state.partial_block.begin() + state.partial_length, state.partial_block.end(),
+                  filling);
+        state.partial_length = 0;
+        if (auto status = encrypt_step(state.partial_block); !status) return status;
+    } else {
+        const std::size_t used = state.batch.size();
+        int written = 0;
+        const bool encrypted =
+            EVP_EncryptFinal_ex(state.cipher, grow(state.batch, kAesBlockLength, 0), &written) == 1;
+        state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
+        if (!encrypted) return crypto_failure();
+    }
     if (auto status = send_batch(); !status) return status;
-    // The thread must be done with the text writer before this one takes it back.
+    // The thread must be done with the MAC and the text before this one takes them back.
     if (state.worker) {
         if (auto status = state.worker->finish(); !status) return status;
     }
-    return state.text.finish();
+    if (state.kernel) return state.text.finish(state.kernel->finish_mac());
+    auto mac = state.mac->finish();
+    if (!mac) return mac.failure();
+    return state.text.finish(mac.value());
 }
 
 // ---- decoding --------------------------------------------------------------------------

@@ -57,6 +57,10 @@ using EncoderStatePtr = std::unique_ptr<EncoderState, CoderStateDeleter>;
 using DecoderStatePtr = std::unique_ptr<DecoderState, CoderStateDeleter>;
 }  // namespace detail
 
+// Which code encrypts: the fastest this processor has (one pass of AES and the MAC where it
+// has the AES and SHA instructions), or OpenSSL alone, which the tests hold the other against.
+enum class CipherEngine { fastest, openssl };
+
 class FernetEncoder {
   public:
     // The token's text goes to `sink`. With two cores, the encoder signs, encodes and sends the
@@ -64,7 +68,8 @@ class FernetEncoder {
     // must not be touched elsewhere meanwhile.
     static Result<FernetEncoder> start(const FernetKey& key, const FernetIv& iv,
                                        std::uint64_t timestamp, TokenTextSink sink,
-                                       Cores cores = Cores::one);
+                                       Cores cores = Cores::one,
+                                       CipherEngine engine = CipherEngine::fastest);
 
     // Encrypts `plaintext`; the text it completes goes to the sink a batch at a time.
     Status update(std::span<const std::uint8_t> plaintext);
@@ -73,7 +78,9 @@ class FernetEncoder {
 
   private:
     explicit FernetEncoder(detail::EncoderStatePtr state);
-    // Hands the raw bytes gathered so far to the text writer, here or on its thread.
+    // Encrypts whole blocks, or any bytes with OpenSSL, onto the end of the batch.
+    Status encrypt_step(std::span<const std::uint8_t> plaintext);
+    // Hands the raw bytes gathered so far on to be signed and encoded, here or on the thread.
     Status send_batch();
 
     detail::EncoderStatePtr state_;

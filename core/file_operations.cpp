@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_reader.h"
 #include "console.h"
 #include "fernet.h"
 #include "file_io.h"
@@ -50,17 +51,16 @@ bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t to
 
 // Streams every chunk of `input` through `step`, which writes what it makes to the output.
 template <class Step>
-Status pump(InputFile& input, std::uint64_t done, const ProgressFn& progress, Step step) {
-    SecretBytes chunk(kChunk);  // plaintext when encrypting
+Status pump(InputFile& input, std::uint64_t done, Cores reading, const ProgressFn& progress,
+            Step step) {
+    ChunkReader reader(input, kChunk, reading);
     for (;;) {
         if (!keep_going(progress, done, input.size())) return Failure::cancelled();
-        auto got = input.read(chunk);
-        if (!got) return got.failure();
-        if (got.value() == 0) return success();
-        done += got.value();
-        if (auto status = step(std::span<const std::uint8_t>(chunk.data(), got.value())); !status) {
-            return status;
-        }
+        auto chunk = reader.next();
+        if (!chunk) return chunk.failure();
+        if (chunk.value().empty()) return success();
+        done += chunk.value().size();
+        if (auto status = step(chunk.value()); !status) return status;
     }
 }
 
@@ -96,9 +96,10 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
         key.value(), iv.value(), current_unix_time(),
         [&output](std::string_view text) { return output.value().write(text); }, cores);
     if (!encoder) return encoder.failure();
-    auto status = pump(input.value(), 0, progress, [&](std::span<const std::uint8_t> plaintext) {
-        return encoder.value().update(plaintext);
-    });
+    // With two cores the file is also read ahead, beside the cipher.
+    auto status = pump(
+        input.value(), 0, cores, progress,
+        [&](std::span<const std::uint8_t> plaintext) { return encoder.value().update(plaintext); });
     if (!status) return status.failure();
     if (auto finished = encoder.value().finish(); !finished) return finished.failure();
     // The encrypted file is no more readable than its source.
@@ -136,9 +137,10 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
         [&output](std::span<const std::uint8_t> plaintext) { return output.write(plaintext); },
         cores_for(input.size()));
     if (!decoder) return decoder.failure();
-    auto status = pump(input, salt.size(), progress, [&](std::span<const std::uint8_t> text) {
-        return decoder.value().update(as_chars(text));
-    });
+    // Decoding leaves its core time to read: reading ahead on a third thread only slowed it.
+    auto status = pump(
+        input, salt.size(), Cores::one, progress,
+        [&](std::span<const std::uint8_t> text) { return decoder.value().update(as_chars(text)); });
     if (!status) return status;
     return decoder.value().finish();
 }

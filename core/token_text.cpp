@@ -6,21 +6,7 @@
 
 namespace cloakwing {
 
-Result<TokenTextWriter> TokenTextWriter::start(std::span<const std::uint8_t> signing_key,
-                                               TokenTextSink sink) {
-    auto mac = TokenMac::start(signing_key);
-    if (!mac) return mac.failure();
-    return TokenTextWriter(std::move(mac).value(), std::move(sink));
-}
-
 Status TokenTextWriter::add(std::span<const std::uint8_t> raw) {
-    return take(raw, MacCoverage::covered);
-}
-
-Status TokenTextWriter::take(std::span<const std::uint8_t> raw, MacCoverage coverage) {
-    if (coverage == MacCoverage::covered) {
-        if (auto status = mac_.update(raw); !status) return status;
-    }
     // The group the last call left unfinished comes first, then the whole groups of `raw`
     // straight from where they are.
     const std::size_t completing =
@@ -46,10 +32,8 @@ Status TokenTextWriter::take(std::span<const std::uint8_t> raw, MacCoverage cove
     return sink_({text_.data(), length});
 }
 
-Status TokenTextWriter::finish() {
-    auto hmac = mac_.finish();
-    if (!hmac) return hmac.failure();
-    if (auto status = take(hmac.value(), MacCoverage::not_covered); !status) return status;
+Status TokenTextWriter::finish(const TokenMacValue& mac) {
+    if (auto status = add(mac); !status) return status;
     // The last group, padded when the token's length is not a multiple of three.
     std::array<char, kGroupChars> last{};
     const std::size_t length =

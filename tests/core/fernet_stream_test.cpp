@@ -1,5 +1,6 @@
 // Feeding the encoder or decoder in pieces must give exactly what the whole buffer gives,
-// wherever the pieces cut Base64 groups, AES blocks or the HMAC.
+// wherever the pieces cut Base64 groups, AES blocks or the HMAC, and the one-pass kernel must
+// give what OpenSSL gives.
 #include "fernet_stream.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +52,19 @@ TEST(FernetStream, EncoderGivesTheWholeBufferToken) {
         const auto expected = Fernet(test_key()).encrypt(plaintext, kIv, kTime);
         ASSERT_TRUE(expected.ok());
         for (const Split& split : kSplits) {
-            SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length));
-            std::string token;
-            auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token));
-            ASSERT_TRUE(encoder.ok());
-            for (auto piece : cut<std::uint8_t>(plaintext, split)) {
-                ASSERT_TRUE(encoder.value().update(piece).ok());
+            for (const CipherEngine engine : {CipherEngine::fastest, CipherEngine::openssl}) {
+                SCOPED_TRACE(std::string(split.name) + ", length " + std::to_string(length) +
+                             (engine == CipherEngine::openssl ? ", OpenSSL" : ", fastest"));
+                std::string token;
+                auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token),
+                                                    Cores::one, engine);
+                ASSERT_TRUE(encoder.ok());
+                for (auto piece : cut<std::uint8_t>(plaintext, split)) {
+                    ASSERT_TRUE(encoder.value().update(piece).ok());
+                }
+                ASSERT_TRUE(encoder.value().finish().ok());
+                EXPECT_EQ(token, expected.value());
             }
-            ASSERT_TRUE(encoder.value().finish().ok());
-            EXPECT_EQ(token, expected.value());
         }
     }
 }

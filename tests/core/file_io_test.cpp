@@ -79,13 +79,18 @@ TEST_F(OutputPermissions, TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndW
     }
 }
 
-using ChangingInput = TempFolderTest;
+class ChangingInput : public TempFolderTest, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_F(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
+// The large file is read ahead on a thread of its own.
+INSTANTIATE_TEST_SUITE_P(Sizes, ChangingInput, ::testing::Values(2 * kMiB + kMiB / 2, 6 * kMiB),
+                         [](const auto& info) { return std::to_string(info.param) + "_bytes"; });
+
+TEST_P(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
     const fs::path input = folder_ / "growing.log";
     const fs::path vault = folder_ / "vault";
     fs::create_directory(vault);
-    const Bytes original = sample_bytes(2 * kMiB + kMiB / 2);
+    const Bytes original = sample_bytes(GetParam());
+    const bool read_ahead = GetParam() >= 4 * kMiB;
 
     const auto append = [&](std::size_t count) {
         std::FILE* file = std::fopen(input.c_str(), "ab");
@@ -104,6 +109,9 @@ TEST_F(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
         {"grown once all was read", original.size(), [&] { append(1); }},
     };
     for (const auto& c : kCases) {
+        // Read ahead, all of it may be in before the file grows: the result is then the file
+        // as it was, which is no fault.
+        if (read_ahead && c.at == original.size()) continue;
         SCOPED_TRACE(c.name);
         write_file(input, original);
         bool changed = false;

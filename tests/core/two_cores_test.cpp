@@ -24,9 +24,9 @@ constexpr std::size_t kPieces[] = {kMiB, 65'537};
 FernetKey test_key() { return *FernetKey::parse(bytes_of(kVectorKey)); }
 
 std::string encrypt_in_pieces(std::span<const std::uint8_t> plaintext, std::size_t piece,
-                              Cores cores) {
+                              Cores cores, CipherEngine engine = CipherEngine::fastest) {
     std::string token;
-    auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token), cores);
+    auto encoder = FernetEncoder::start(test_key(), kIv, kTime, appending_to(token), cores, engine);
     EXPECT_TRUE(encoder.ok());
     for (std::size_t at = 0; at < plaintext.size(); at += piece) {
         EXPECT_TRUE(encoder.value()
@@ -60,6 +60,9 @@ TEST(TwoCores, GiveTheSameTokensAndPlaintexts) {
                          std::to_string(piece));
             const std::string token = encrypt_in_pieces(plaintext, piece, Cores::two);
             EXPECT_TRUE(token == expected.value()) << "the tokens differ";
+            EXPECT_TRUE(encrypt_in_pieces(plaintext, piece, Cores::two, CipherEngine::openssl) ==
+                        expected.value())
+                << "OpenSSL's tokens differ";
             const auto decrypted = decrypt_in_pieces(token, piece, Cores::two);
             ASSERT_TRUE(decrypted.ok());
             EXPECT_TRUE(decrypted.value() == plaintext) << "the plaintexts differ";
