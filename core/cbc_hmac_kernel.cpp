@@ -246,6 +246,7 @@ CbcHmacKernel::~CbcHmacKernel() {
 }
 
 void CbcHmacKernel::sign(const std::uint8_t* bytes, std::size_t length) {
+    if (length == 0) return;  // `bytes` may then be null, which memcpy must never see
     signed_length_ += length;
     if (waiting_length_ > 0) {
         const std::size_t take = std::min(kShaBlock - waiting_length_, length);

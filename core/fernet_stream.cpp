@@ -67,13 +67,14 @@ void CoderStateDeleter::operator()(DecoderState* state) const { delete state; }
 namespace {
 
 // On one core, raw bytes go to the text writer in batches this small, so that they are still in
-// the cache when the MAC and the Base64 kernel read them after the cipher. With two cores the
-// batches are larger, so the threads meet once per megabyte rather than once per small step.
+// the cache when the Base64 kernel reads them after the cipher. With two cores the batches are
+// larger, so the threads meet once per half megabyte rather than once per small step; half a
+// megabyte measured faster than a whole one, which no longer stays in a core's cache.
 constexpr std::size_t kOneCoreBatch = 48 * 1024;
-constexpr std::size_t kTwoCoreBatch = std::size_t{1} << 20;
+constexpr std::size_t kTwoCoreBatch = 512 * 1024;
 // Decrypted bytes go to the sink in batches of about this size, so that a file is written in
 // few large pieces.
-constexpr std::size_t kPlaintextBatch = std::size_t{1} << 20;
+constexpr std::size_t kPlaintextBatch = 512 * 1024;
 // Decoding goes through text in steps of this size, for the same reason as the small batches.
 constexpr std::size_t kTextStep = 64 * 1024;
 static_assert(kTextStep % 4 == 0);

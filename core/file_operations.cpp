@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Files are read in chunks this large: half a megabyte measured faster than a whole one.
+constexpr std::size_t kChunk = 512 * 1024;
 
-// From this size on, a token's coding uses both cores; below it, starting a thread costs more
+// From this size on, a file's work uses both cores; below it, starting threads costs more
 // than it saves.
-constexpr std::uint64_t kTwoCoresFrom = 4 * kChunk;
+constexpr std::uint64_t kTwoCoresFrom = std::uint64_t{4} << 20;
 
 Cores cores_for(std::uint64_t input_size) {
     return input_size >= kTwoCoresFrom ? Cores::two : Cores::one;
