@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base64url.h"
+#include "cbc_hmac_kernel.h"
 #include "cpu_features.h"
 #include "fernet.h"
 #include "fernet_stream.h"
@@ -80,23 +81,31 @@ void run_codec(benchmark::State& state, Codec codec) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
 }
 
-void BM_FernetEncoder(benchmark::State& state) {
+void BM_FernetEncoder(benchmark::State& state, cloakwing::CipherEngine engine) {
+    if (engine == cloakwing::CipherEngine::fastest && !cloakwing::CbcHmacKernel::available()) {
+        state.SkipWithError("this processor has no AES and SHA instructions");
+        return;
+    }
     const auto plaintext = random_bytes(kMiB);
     const auto key = bench_key();
     std::string token;
     token.reserve(cloakwing::fernet_token_length(plaintext.size()));
     run_codec(state, [&] {
         token.clear();
-        auto encoder =
-            cloakwing::FernetEncoder::start(key, kIv, kTime, [&token](std::string_view text) {
+        auto encoder = cloakwing::FernetEncoder::start(
+            key, kIv, kTime,
+            [&token](std::string_view text) {
                 token += text;
                 return cloakwing::success();
-            });
+            },
+            cloakwing::Cores::one, engine);
         return encoder.ok() && encoder.value().update(plaintext).ok() &&
                encoder.value().finish().ok();
     });
 }
-BENCHMARK(BM_FernetEncoder);
+// The one-pass kernel against OpenSSL's cipher and MAC one after the other.
+BENCHMARK_CAPTURE(BM_FernetEncoder, one_pass, cloakwing::CipherEngine::fastest);
+BENCHMARK_CAPTURE(BM_FernetEncoder, openssl, cloakwing::CipherEngine::openssl);
 
 void BM_FernetDecoder(benchmark::State& state) {
     const auto key = bench_key();
