@@ -60,6 +60,7 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     return true;
 }
 void sync_folder(const fs::path&) {}  // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves
+void start_write_back(int, std::uint64_t, std::uint64_t) {}
 #else
 // Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
 // anything but a regular file.
@@ -69,6 +70,18 @@ int open_for_reading(const fs::path& p) {
 long long read_some(int fd, std::uint8_t* buffer, std::size_t n) { return ::read(fd, buffer, n); }
 long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
     return ::write(fd, bytes, n);
+}
+// Starts writing a range to the device without waiting for it, so that the flush at the end
+// finds little left to do. Best effort: where it is missing or refused, the flush does it all.
+void start_write_back(int fd, std::uint64_t from, std::uint64_t length) {
+#if defined(__linux__)
+    (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)length;
+#endif
 }
 int sync_file(int fd) {
 #if defined(__APPLE__)
@@ -223,7 +236,9 @@ Result<OutputFile> OutputFile::create_in(const fs::path& folder) {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       folder_(std::move(other.folder_)),
-      temp_path_(std::exchange(other.temp_path_, {})) {}
+      temp_path_(std::exchange(other.temp_path_, {})),
+      written_(other.written_),
+      written_back_(other.written_back_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -242,6 +257,11 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return io_failure("cannot write to", folder_, last_error());
         bytes = bytes.subspan(static_cast<std::size_t>(put));
+        written_ += static_cast<std::uint64_t>(put);
+    }
+    if (written_ - written_back_ >= kWriteBackStep) {
+        start_write_back(fd_, written_back_, written_ - written_back_);
+        written_back_ = written_;
     }
     return success();
 }

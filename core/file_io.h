@@ -79,6 +79,11 @@ class OutputFile {
     int fd_;
     std::filesystem::path folder_;
     std::filesystem::path temp_path_;  // empty while the file has no name
+    // Every few megabytes the device is asked to start on what was written, so a large file's
+    // flush at commit does not begin from nothing.
+    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+    std::uint64_t written_ = 0;
+    std::uint64_t written_back_ = 0;
 };
 
 }  // namespace cloakwing
