@@ -21,28 +21,8 @@ constexpr std::size_t kShaBlock = 64;
 constexpr std::size_t kStep = 4096;
 static_assert(kStep % kShaBlock == 0 && kStep % CbcHmacKernel::kBlock == 0);
 
-pbkdf2::Sha256Block block_words(const std::uint8_t* bytes) {
-    pbkdf2::Sha256Block words{};
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = (std::uint32_t{bytes[4 * i]} << 24) | (std::uint32_t{bytes[4 * i + 1]} << 16) |
-                   (std::uint32_t{bytes[4 * i + 2]} << 8) | bytes[4 * i + 3];
-    }
-    return words;
-}
-
 void compress_bytes(pbkdf2::Sha256State& state, const std::uint8_t* bytes) {
-    pbkdf2::compress(state, block_words(bytes), pbkdf2::Kernel::sha_extensions);
-}
-
-// The state after one block of the key XORed with `pad`, as HMAC starts each of its hashes.
-pbkdf2::Sha256State pad_state(std::span<const std::uint8_t> key, std::uint8_t pad) {
-    std::array<std::uint8_t, kShaBlock> block{};
-    block.fill(pad);
-    for (std::size_t i = 0; i < key.size(); ++i) block[i] ^= key[i];
-    pbkdf2::Sha256State state = pbkdf2::kSha256InitialState;
-    compress_bytes(state, block.data());
-    OPENSSL_cleanse(block.data(), block.size());
-    return state;
+    pbkdf2::compress(state, pbkdf2::block_of(bytes), pbkdf2::Kernel::sha_extensions);
 }
 
 // SHA-256 padding after `length` bytes of which `tail_length` are in `tail`; compresses the
@@ -58,13 +38,6 @@ void finish_hash(pbkdf2::Sha256State& state, const std::uint8_t* tail, std::size
         blocks[total - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
     for (std::size_t at = 0; at < total; at += kShaBlock) compress_bytes(state, blocks.data() + at);
-}
-
-void state_bytes(const pbkdf2::Sha256State& state, std::uint8_t* out) {
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        for (std::size_t b = 0; b < 4; ++b)
-            out[4 * i + b] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * b));
-    }
 }
 
 #if CLOAKWING_HAS_CBC_HMAC_KERNEL
@@ -223,8 +196,9 @@ CbcHmacKernel::CbcHmacKernel(std::span<const std::uint8_t, 16> encryption_key,
     expand_key(encryption_key.data(), round_keys_.data());
 #endif
     std::copy(iv.begin(), iv.end(), chain_.begin());
-    inner_ = pad_state(signing_key, 0x36);
-    outer_pad_ = pad_state(signing_key, 0x5c);
+    const pbkdf2::HmacPads pads = pbkdf2::hmac_pads(signing_key, pbkdf2::Kernel::sha_extensions);
+    inner_ = pads.inner;
+    outer_pad_ = pads.outer;
     sign(header.data(), header.size());
 }
 
@@ -288,11 +262,11 @@ void CbcHmacKernel::encrypt(std::span<const std::uint8_t> plaintext, std::uint8_
 TokenMacValue CbcHmacKernel::finish_mac() {
     finish_hash(inner_, waiting_.data(), waiting_length_, kShaBlock + signed_length_);
     std::array<std::uint8_t, 32> inner_digest{};
-    state_bytes(inner_, inner_digest.data());
+    pbkdf2::write_digest(inner_, inner_digest.data());
     pbkdf2::Sha256State outer = outer_pad_;
     finish_hash(outer, inner_digest.data(), inner_digest.size(), kShaBlock + inner_digest.size());
     TokenMacValue mac{};
-    state_bytes(outer, mac.data());
+    pbkdf2::write_digest(outer, mac.data());
     waiting_length_ = 0;
     return mac;
 }

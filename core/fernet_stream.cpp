@@ -91,6 +91,17 @@ std::uint8_t* grow(Bytes& bytes, std::size_t count, std::size_t room) {
     return bytes.data() + used;
 }
 
+// Lets an OpenSSL cipher call write at most `most` bytes onto the end of `bytes`, which then
+// keep what it wrote; false when the call fails.
+template <class Bytes, class CipherCall>
+bool append_from_cipher(Bytes& bytes, std::size_t most, std::size_t room, CipherCall call) {
+    const std::size_t used = bytes.size();
+    int written = 0;
+    const bool ok = call(grow(bytes, most, room), &written) == 1;
+    bytes.resize(used + (ok ? static_cast<std::size_t>(written) : 0));
+    return ok;
+}
+
 Status crypto_failure() { return Failure::internal("the crypto library failed"); }
 
 bool is_ascii_whitespace(char c) {
@@ -154,7 +165,6 @@ Result<FernetEncoder> FernetEncoder::start(const FernetKey& key, const FernetIv&
         }
     }
     state->batch_limit = cores == Cores::two ? kTwoCoreBatch : kOneCoreBatch;
-    state->batch.reserve(state->batch_limit + kAesBlockLength);
     if (cores == Cores::two) {
         state->worker.emplace(
             [&state = *state](const Batch& batch) { return encode_batch(state, batch); });
@@ -174,16 +184,17 @@ Status FernetEncoder::send_batch() {
 
 Status FernetEncoder::encrypt_step(std::span<const std::uint8_t> plaintext) {
     detail::EncoderState& state = *state_;
-    const std::size_t used = state.batch.size();
+    const std::size_t room = state.batch_limit + kAesBlockLength;
     if (state.kernel) {
-        state.kernel->encrypt(plaintext, grow(state.batch, plaintext.size(), 0));
+        state.kernel->encrypt(plaintext, grow(state.batch, plaintext.size(), room));
         return success();
     }
-    int written = 0;
-    const bool encrypted =
-        EVP_EncryptUpdate(state.cipher, grow(state.batch, plaintext.size() + kAesBlockLength, 0),
-                          &written, plaintext.data(), static_cast<int>(plaintext.size())) == 1;
-    state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
+    const bool encrypted = append_from_cipher(state.batch, plaintext.size() + kAesBlockLength, room,
+                                              [&](std::uint8_t* out, int* written) {
+                                                  return EVP_EncryptUpdate(
+                                                      state.cipher, out, written, plaintext.data(),
+                                                      static_cast<int>(plaintext.size()));
+                                              });
     return encrypted ? success() : crypto_failure();
 }
 
@@ -224,13 +235,11 @@ Status FernetEncoder::finish() {
                   filling);
         state.partial_length = 0;
         if (auto status = encrypt_step(state.partial_block); !status) return status;
-    } else {
-        const std::size_t used = state.batch.size();
-        int written = 0;
-        const bool encrypted =
-            EVP_EncryptFinal_ex(state.cipher, grow(state.batch, kAesBlockLength, 0), &written) == 1;
-        state.batch.resize(used + (encrypted ? static_cast<std::size_t>(written) : 0));
-        if (!encrypted) return crypto_failure();
+    } else if (!append_from_cipher(state.batch, kAesBlockLength, 0,
+                                   [&](std::uint8_t* out, int* written) {
+                                       return EVP_EncryptFinal_ex(state.cipher, out, written);
+                                   })) {
+        return crypto_failure();
     }
     if (auto status = send_batch(); !status) return status;
     // The thread must be done with the MAC and the text before this one takes them back.
@@ -379,14 +388,12 @@ Status FernetDecoder::take_ciphertext(std::span<const std::uint8_t> ciphertext) 
             if (auto status = state.worker->hand_over(state.ciphertext); !status) return status;
         }
     }
-    const std::size_t used = state.plaintext.size();
-    int written = 0;
-    const bool decrypted =
-        EVP_DecryptUpdate(
-            state.cipher,
-            grow(state.plaintext, ciphertext.size() + kAesBlockLength, state.batch_room), &written,
-            ciphertext.data(), static_cast<int>(ciphertext.size())) == 1;
-    state.plaintext.resize(used + (decrypted ? static_cast<std::size_t>(written) : 0));
+    const bool decrypted = append_from_cipher(
+        state.plaintext, ciphertext.size() + kAesBlockLength, state.batch_room,
+        [&](std::uint8_t* out, int* written) {
+            return EVP_DecryptUpdate(state.cipher, out, written, ciphertext.data(),
+                                     static_cast<int>(ciphertext.size()));
+        });
     if (!decrypted) return fail();
     if (state.plaintext.size() >= kPlaintextBatch) return send_plaintext();
     return success();

@@ -20,8 +20,6 @@ using pbkdf2::Sha256State;
 
 constexpr std::size_t kHmacBlockLength = 64;
 constexpr std::size_t kDigestLength = 32;
-constexpr std::uint8_t kInnerPadByte = 0x36;
-constexpr std::uint8_t kOuterPadByte = 0x5c;
 constexpr std::size_t kBlockIndexLength = 4;
 
 template <class T>
@@ -43,26 +41,6 @@ KeyBlock key_block_of(std::span<const std::uint8_t> password) {
     return block;
 }
 
-Sha256State pad_state(const KeyBlock& key, std::uint8_t pad_byte, pbkdf2::Kernel kernel) {
-    Sha256Block block{};
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        block[i / 4] |= std::uint32_t{static_cast<std::uint8_t>(key[i] ^ pad_byte)}
-                        << (24 - 8 * (i % 4));
-    }
-    Sha256State state = pbkdf2::kSha256InitialState;
-    pbkdf2::compress(state, block, kernel);
-    wipe(block);
-    return state;
-}
-
-Sha256State words_of(const std::array<std::uint8_t, kDigestLength>& digest) {
-    Sha256State words{};
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-        words[i / 4] |= std::uint32_t{digest[i]} << (24 - 8 * (i % 4));
-    }
-    return words;
-}
-
 }  // namespace
 
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
@@ -73,8 +51,7 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
         return Failure::internal("key derivation input is too long");
     }
     KeyBlock key = key_block_of(password);
-    Sha256State inner_pad = pad_state(key, kInnerPadByte, kernel);
-    Sha256State outer_pad = pad_state(key, kOuterPadByte, kernel);
+    pbkdf2::HmacPads pads = pbkdf2::hmac_pads(key, kernel);
 
     // The first round of each output block hashes the salt and the block's index; it runs once
     // per block, so OpenSSL's HMAC does it. Only the rounds after it need to be fast.
@@ -91,19 +68,17 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
         // The zero-filled key block is the HMAC key that the password stands for.
         ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
                   salted.size(), first.data(), &first_length) != nullptr;
-        Sha256State sum = words_of(first);
-        pbkdf2::chain_rounds(inner_pad, outer_pad, sum, sum,
+        Sha256State sum = pbkdf2::state_of(first.data());
+        pbkdf2::chain_rounds(pads.inner, pads.outer, sum, sum,
                              static_cast<std::uint64_t>(iterations - 1), kernel);
+        pbkdf2::write_digest(sum, first.data());
         const std::size_t take = std::min(kDigestLength, length - at);
-        for (std::size_t i = 0; i < take; ++i) {
-            out[at + i] = static_cast<std::uint8_t>(sum[i / 4] >> (24 - 8 * (i % 4)));
-        }
+        std::copy_n(first.begin(), take, out.begin() + static_cast<std::ptrdiff_t>(at));
         wipe(sum);
     }
     wipe(first);
     wipe(key);
-    wipe(inner_pad);
-    wipe(outer_pad);
+    wipe(pads);
     if (!ok) return Failure::internal("key derivation failed");
     return out;
 }
@@ -138,16 +113,14 @@ bool first_round(const KeyBlock& key, std::span<const std::uint8_t> salt, Sha256
     unsigned digest_length = 0;
     const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
                          salted.size(), digest.data(), &digest_length) != nullptr;
-    u = words_of(digest);
+    u = pbkdf2::state_of(digest.data());
     wipe(digest);
     return ok;
 }
 
 SecretBytes key_text_of(const Sha256State& block) {
     std::array<std::uint8_t, kDerivedKeyLength> raw{};
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        raw[i] = static_cast<std::uint8_t>(block[i / 4] >> (24 - 8 * (i % 4)));
-    }
+    pbkdf2::write_digest(block, raw.data());
     SecretBytes text(base64url::encoded_length(kDerivedKeyLength));
     text.resize(base64url::encode_to(raw, reinterpret_cast<char*>(text.data())));
     wipe(raw);
@@ -163,20 +136,18 @@ Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf
     const SecretBytes password = secret_from(password_utf8);
     const pbkdf2::Kernel kernel = pbkdf2::fastest_kernel();
     KeyBlock key = key_block_of(password);
-    Sha256State inner_pad = pad_state(key, kInnerPadByte, kernel);
-    Sha256State outer_pad = pad_state(key, kOuterPadByte, kernel);
+    pbkdf2::HmacPads pads = pbkdf2::hmac_pads(key, kernel);
     pbkdf2::ChainPair blocks{};
     const bool ok =
         first_round(key, first_salt, blocks[0]) && first_round(key, second_salt, blocks[1]);
     if (ok) {
-        pbkdf2::chain_round_pairs(inner_pad, outer_pad, blocks, kKeyDerivationIterations - 1,
+        pbkdf2::chain_round_pairs(pads.inner, pads.outer, blocks, kKeyDerivationIterations - 1,
                                   kernel);
     }
     std::array<SecretBytes, 2> keys{key_text_of(blocks[0]), key_text_of(blocks[1])};
     wipe(blocks);
     wipe(key);
-    wipe(inner_pad);
-    wipe(outer_pad);
+    wipe(pads);
     if (!ok) return Failure::internal("key derivation failed");
     return keys;
 }

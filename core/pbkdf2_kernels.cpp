@@ -6,6 +6,9 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "cpu_features.h"
 
 #if defined(__x86_64__)
@@ -240,6 +243,47 @@ void compress(Sha256State& state, const Sha256Block& block, Kernel kernel) {
 #endif
     (void)kernel;
     OpensslCompressor().compress(state, block);
+}
+
+Sha256Block block_of(const std::uint8_t* bytes) {
+    Sha256Block words{};
+    for (std::size_t i = 0; i < 4 * words.size(); ++i) {
+        words[i / 4] |= std::uint32_t{bytes[i]} << (24 - 8 * (i % 4));
+    }
+    return words;
+}
+
+Sha256State state_of(const std::uint8_t* digest) {
+    Sha256State words{};
+    for (std::size_t i = 0; i < 4 * words.size(); ++i) {
+        words[i / 4] |= std::uint32_t{digest[i]} << (24 - 8 * (i % 4));
+    }
+    return words;
+}
+
+void write_digest(const Sha256State& state, std::uint8_t* digest) {
+    for (std::size_t i = 0; i < 4 * state.size(); ++i) {
+        digest[i] = static_cast<std::uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
+    }
+}
+
+HmacPads hmac_pads(std::span<const std::uint8_t> key_block, Kernel kernel) {
+    constexpr std::uint8_t kInnerPadByte = 0x36;
+    constexpr std::uint8_t kOuterPadByte = 0x5c;
+    std::array<std::uint8_t, 64> padded{};
+    std::copy(key_block.begin(), key_block.end(), padded.begin());
+    HmacPads pads{kSha256InitialState, kSha256InitialState};
+    for (auto [state, pad] :
+         {std::pair{&pads.inner, kInnerPadByte}, {&pads.outer, kOuterPadByte}}) {
+        std::array<std::uint8_t, 64> block{};
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = padded[i] ^ pad;
+        Sha256Block words = block_of(block.data());
+        compress(*state, words, kernel);
+        OPENSSL_cleanse(block.data(), block.size());
+        OPENSSL_cleanse(words.data(), sizeof words);
+    }
+    OPENSSL_cleanse(padded.data(), padded.size());
+    return pads;
 }
 
 void chain_rounds(const Sha256State& inner_pad, const Sha256State& outer_pad, Sha256State u,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace cloakwing::pbkdf2 {
 
@@ -36,6 +37,20 @@ enum class Kernel {
 Kernel fastest_kernel();
 
 void compress(Sha256State& state, const Sha256Block& block, Kernel kernel);
+
+// 64 bytes read as a message block, 32 bytes read as a state, and a state written as its
+// 32-byte digest: SHA-256 reads and writes its words big-endian.
+Sha256Block block_of(const std::uint8_t* bytes);
+Sha256State state_of(const std::uint8_t* digest);
+void write_digest(const Sha256State& state, std::uint8_t* digest);
+
+// HMAC-SHA256's two starting states: one compression of the key block XORed with each pad.
+// `key_block` is the HMAC key of at most 64 bytes, taken as zero-filled to a whole block.
+struct HmacPads {
+    Sha256State inner;
+    Sha256State outer;
+};
+HmacPads hmac_pads(std::span<const std::uint8_t> key_block, Kernel kernel);
 
 // One PBKDF2 output block after its first round: `sum` and `u` both hold U1 on entry; each of
 // `rounds` further rounds computes U = HMAC(U) from the pad states and XORs it into `sum`.
