@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "cloaker_app.h"
-#include "process_safety.h"
-#include "startup.h"
+#include "ui/cloaker_app.h"
+#include "core/process_safety.h"
+#include "ui/startup.h"
 
 int main(int argc, char* argv[]) {
     cloakwing::protect_process();

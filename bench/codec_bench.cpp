@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base64url.h"
-#include "cbc_hmac_kernel.h"
-#include "cpu_features.h"
-#include "fernet.h"
-#include "fernet_stream.h"
+#include "core/base64url/base64url.h"
+#include "core/fernet/cbc_hmac_kernel.h"
+#include "core/base/cpu_features.h"
+#include "core/fernet/fernet.h"
+#include "core/fernet/fernet_stream.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
-#include "file_operations.h"
-#include "scratch_folder.h"
+#include "bench/sample_file.h"
+#include "core/file_operations.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
-using cloakwing::bench::ScratchFolder;
+using cloakwing::bench::make_sample_file;
+using cloakwing::testing_support::ScratchFolder;
 namespace fs = std::filesystem;
 
 constexpr char kPassword[] = "Abcdefg!";
@@ -17,7 +19,7 @@ constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 void BM_EncryptFile(benchmark::State& state) {
     const auto size = static_cast<std::uint64_t>(state.range(0));
     ScratchFolder scratch;
-    const fs::path input = scratch.make_file("data.bin", size);
+    const fs::path input = make_sample_file(scratch.path(), "data.bin", size);
     for (auto _ : state) {
         auto encrypted = cloakwing::try_encrypt_file(input, kPassword, scratch.path());
         if (!encrypted) {
@@ -34,7 +36,7 @@ void BM_EncryptFile(benchmark::State& state) {
 void BM_DecryptFile(benchmark::State& state) {
     const auto size = static_cast<std::uint64_t>(state.range(0));
     ScratchFolder scratch;
-    const fs::path input = scratch.make_file("data.bin", size);
+    const fs::path input = make_sample_file(scratch.path(), "data.bin", size);
     const auto encrypted = cloakwing::try_encrypt_file(input, kPassword, scratch.path());
     fs::remove(input);
     if (!encrypted) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cpu_features.h"
-#include "key_derivation.h"
+#include "core/base/cpu_features.h"
+#include "core/keys/key_derivation.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "key_derivation.h"
-#include "key_prefetch.h"
+#include "core/keys/key_derivation.h"
+#include "core/keys/key_prefetch.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "file_operations.h"
+#include "core/file_operations.h"
 
 namespace fs = std::filesystem;
 

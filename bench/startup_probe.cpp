@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cloaker_app.h"
-#include "startup.h"
+#include "ui/cloaker_app.h"
+#include "ui/startup.h"
 
 namespace {
 

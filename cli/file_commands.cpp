@@ -1,17 +1,17 @@
-#include "file_commands.h"
+#include "cli/file_commands.h"
 
 #include <cstdio>
 #include <new>
 
-#include "console.h"
-#include "file_names.h"
-#include "file_step.h"
-#include "interruption.h"
-#include "key_prefetch.h"
-#include "messages.h"
-#include "output_folder.h"
-#include "printable.h"
-#include "progress_line.h"
+#include "core/console.h"
+#include "core/files/file_names.h"
+#include "core/file_step.h"
+#include "cli/interruption.h"
+#include "core/keys/key_prefetch.h"
+#include "core/messages.h"
+#include "cli/output_folder.h"
+#include "cli/printable.h"
+#include "cli/progress_line.h"
 
 namespace cloakwing::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "arguments.h"
+#include "cli/arguments.h"
 
 namespace cloakwing::cli {
 

@@ -8,16 +8,16 @@
 #include <variant>
 #include <vector>
 
-#include "arguments.h"
-#include "console.h"
-#include "file_commands.h"
-#include "interruption.h"
-#include "messages.h"
-#include "output_folder.h"
-#include "password_prompt.h"
-#include "password_rules.h"
-#include "process_safety.h"
-#include "secret_bytes.h"
+#include "cli/arguments.h"
+#include "core/console.h"
+#include "cli/file_commands.h"
+#include "cli/interruption.h"
+#include "core/messages.h"
+#include "cli/output_folder.h"
+#include "cli/password_prompt.h"
+#include "core/password_rules.h"
+#include "core/process_safety.h"
+#include "core/base/secret_bytes.h"
 
 namespace {
 

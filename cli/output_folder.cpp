@@ -1,4 +1,4 @@
-#include "output_folder.h"
+#include "cli/output_folder.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "file_names.h"
+#include "core/files/file_names.h"
 
 namespace cloakwing::cli {
 

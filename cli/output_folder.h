@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "result.h"
+#include "core/base/result.h"
 
 namespace cloakwing::cli {
 

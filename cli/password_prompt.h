@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "result.h"
-#include "secret_bytes.h"
+#include "core/base/result.h"
+#include "core/base/secret_bytes.h"
 
 namespace cloakwing::cli {
 

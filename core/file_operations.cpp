@@ -1,18 +1,18 @@
-#include "file_operations.h"
+#include "core/file_operations.h"
 
 #include <string>
 #include <vector>
 
-#include "chunk_reader.h"
-#include "console.h"
-#include "fernet.h"
-#include "file_io.h"
-#include "file_names.h"
-#include "key_derivation.h"
-#include "messages.h"
-#include "name_length.h"
-#include "random.h"
-#include "secret_bytes.h"
+#include "core/files/chunk_reader.h"
+#include "core/console.h"
+#include "core/fernet/fernet.h"
+#include "core/files/file_io.h"
+#include "core/files/file_names.h"
+#include "core/keys/key_derivation.h"
+#include "core/messages.h"
+#include "core/files/name_length.h"
+#include "core/base/random.h"
+#include "core/base/secret_bytes.h"
 
 namespace cloakwing {
 

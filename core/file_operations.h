@@ -14,8 +14,8 @@
 #include <optional>
 #include <string_view>
 
-#include "prepared_key.h"
-#include "result.h"
+#include "core/keys/prepared_key.h"
+#include "core/base/result.h"
 
 namespace cloakwing {
 

@@ -1,8 +1,8 @@
-#include "file_step.h"
+#include "core/file_step.h"
 
 #include <system_error>
 
-#include "file_names.h"
+#include "core/files/file_names.h"
 
 namespace cloakwing {
 namespace {

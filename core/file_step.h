@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_operations.h"
+#include "core/file_operations.h"
 
 namespace cloakwing {
 

@@ -1,4 +1,4 @@
-#include "process_safety.h"
+#include "core/process_safety.h"
 
 #if !defined(_WIN32)
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app_location.h"
+#include "ui/app_location.h"
 
 #include <QDir>
 #include <QFileInfo>

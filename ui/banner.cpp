@@ -1,10 +1,10 @@
-#include "banner.h"
+#include "ui/banner.h"
 
 #include <QImage>
 #include <QImageReader>
 #include <cmath>
 
-#include "window_layout.h"
+#include "ui/window_layout.h"
 
 namespace cloakwing {
 

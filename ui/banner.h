@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QString>
 
-#include "result.h"
+#include "core/base/result.h"
 
 namespace cloakwing {
 

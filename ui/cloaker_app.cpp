@@ -1,4 +1,4 @@
-#include "cloaker_app.h"
+#include "ui/cloaker_app.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <system_error>
 
-#include "banner.h"
-#include "console.h"
-#include "delete_or_hide_dialog.h"
-#include "dialog_cascade.h"
-#include "drop_zone.h"
-#include "focus_return.h"
-#include "messages.h"
-#include "qt_paths.h"
-#include "theme.h"
-#include "window_layout.h"
+#include "ui/banner.h"
+#include "core/console.h"
+#include "ui/delete_or_hide_dialog.h"
+#include "ui/dialog_cascade.h"
+#include "ui/drop_zone.h"
+#include "ui/focus_return.h"
+#include "core/messages.h"
+#include "ui/qt_paths.h"
+#include "ui/theme.h"
+#include "ui/window_layout.h"
 
 namespace cloakwing {
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "file_job.h"
-#include "input_grab.h"
-#include "prompter.h"
-#include "result.h"
+#include "ui/file_job.h"
+#include "ui/input_grab.h"
+#include "ui/prompter.h"
+#include "core/base/result.h"
 
 class QLineEdit;
 class QTabWidget;

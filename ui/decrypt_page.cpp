@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "cloaker_app.h"
-#include "console.h"
-#include "drop_loop.h"
-#include "drop_zone.h"
-#include "file_page.h"
-#include "messages.h"
-#include "password_rules.h"
+#include "ui/cloaker_app.h"
+#include "core/console.h"
+#include "ui/drop_loop.h"
+#include "ui/drop_zone.h"
+#include "ui/file_page.h"
+#include "core/messages.h"
+#include "core/password_rules.h"
 
 namespace cloakwing {
 

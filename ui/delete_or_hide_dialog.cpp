@@ -1,4 +1,4 @@
-#include "delete_or_hide_dialog.h"
+#include "ui/delete_or_hide_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "file_names.h"
+#include "core/files/file_names.h"
 
 namespace cloakwing {
 namespace {

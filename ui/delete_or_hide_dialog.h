@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "original_file_actions.h"
+#include "ui/original_file_actions.h"
 
 class QLabel;
 

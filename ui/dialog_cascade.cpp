@@ -1,4 +1,4 @@
-#include "dialog_cascade.h"
+#include "ui/dialog_cascade.h"
 
 #include <algorithm>
 

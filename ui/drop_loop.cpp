@@ -1,10 +1,10 @@
-#include "drop_loop.h"
+#include "ui/drop_loop.h"
 
 #include <openssl/crypto.h>
 
 #include <QLineEdit>
 
-#include "prompter.h"
+#include "ui/prompter.h"
 
 namespace cloakwing {
 

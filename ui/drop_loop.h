@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "file_job.h"
-#include "file_step.h"
-#include "key_prefetch.h"
-#include "qt_paths.h"
-#include "secret_bytes.h"
+#include "ui/file_job.h"
+#include "core/file_step.h"
+#include "core/keys/key_prefetch.h"
+#include "ui/qt_paths.h"
+#include "core/base/secret_bytes.h"
 
 class QLineEdit;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "drop_zone.h"
+#include "ui/drop_zone.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

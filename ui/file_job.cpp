@@ -1,4 +1,4 @@
-#include "file_job.h"
+#include "ui/file_job.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -7,8 +7,8 @@
 #include <atomic>
 #include <utility>
 
-#include "input_grab.h"
-#include "progress_window.h"
+#include "ui/input_grab.h"
+#include "ui/progress_window.h"
 
 namespace cloakwing {
 namespace {

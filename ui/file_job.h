@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "file_operations.h"
-#include "progress_text.h"
+#include "core/file_operations.h"
+#include "ui/progress_text.h"
 
 class QWidget;
 

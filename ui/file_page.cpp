@@ -1,10 +1,10 @@
-#include "file_page.h"
+#include "ui/file_page.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "drop_zone.h"
+#include "ui/drop_zone.h"
 
 namespace cloakwing {
 namespace {

@@ -1,10 +1,10 @@
-#include "focus_return.h"
+#include "ui/focus_return.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
 
-#include "input_grab.h"
+#include "ui/input_grab.h"
 
 namespace cloakwing {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "prompter.h"
+#include "ui/prompter.h"
 
 class QWidget;
 

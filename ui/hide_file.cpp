@@ -1,4 +1,4 @@
-#include "hide_file.h"
+#include "ui/hide_file.h"
 
 #include <string>
 #include <system_error>

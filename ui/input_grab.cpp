@@ -1,4 +1,4 @@
-#include "input_grab.h"
+#include "ui/input_grab.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,14 +1,14 @@
-#include "original_file_actions.h"
+#include "ui/original_file_actions.h"
 
 #include <QDir>
 #include <string>
 #include <system_error>
 
-#include "console.h"
-#include "file_names.h"
-#include "hide_file.h"
-#include "messages.h"
-#include "qt_paths.h"
+#include "core/console.h"
+#include "core/files/file_names.h"
+#include "ui/hide_file.h"
+#include "core/messages.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "result.h"
+#include "core/base/result.h"
 
 namespace cloakwing {
 

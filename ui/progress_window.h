@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "progress_text.h"
+#include "ui/progress_text.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,8 +1,8 @@
-#include "qt_paths.h"
+#include "ui/qt_paths.h"
 
 #include <QDir>
 
-#include "file_names.h"
+#include "core/files/file_names.h"
 
 namespace cloakwing {
 

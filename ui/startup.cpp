@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "ui/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
 
-#include "prompter.h"
-#include "qt_paths.h"
+#include "ui/prompter.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

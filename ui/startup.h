@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "app_location.h"
-#include "cloaker_app.h"
-#include "result.h"
+#include "ui/app_location.h"
+#include "ui/cloaker_app.h"
+#include "core/base/result.h"
 
 namespace cloakwing {
 

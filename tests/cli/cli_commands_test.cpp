@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
+#include "tests/cli/cli_runner.h"
 
 namespace cloakwing::cli::testing {
 namespace {

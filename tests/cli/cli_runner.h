@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace cloakwing::cli::testing {
 

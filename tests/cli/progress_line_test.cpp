@@ -1,6 +1,6 @@
 // The progress line against a clock of the test's own and a one-line terminal.
 
-#include "progress_line.h"
+#include "cli/progress_line.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "base64url.h"
-#include "cpu_features.h"
-#include "support/test_support.h"
+#include "core/base64url/base64url.h"
+#include "core/base/cpu_features.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "base64url.h"
+#include "core/base64url/base64url.h"
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,6 +1,6 @@
 // The thread beside the cipher: batches done in order, the first failure kept and returned to
 // the caller, and a throw on the thread a failure rather than the end of the program.
-#include "batch_worker.h"
+#include "core/base/batch_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The one-pass cipher and MAC must give exactly OpenSSL's AES-128-CBC and HMAC-SHA256, for
 // every header length around the SHA block and every way of cutting the plaintext into blocks.
-#include "cbc_hmac_kernel.h"
+#include "core/fernet/cbc_hmac_kernel.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "support/test_support.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

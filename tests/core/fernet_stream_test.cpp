@@ -1,14 +1,14 @@
 // Feeding the encoder or decoder in pieces must give exactly what the whole buffer gives,
 // wherever the pieces cut Base64 groups, AES blocks or the HMAC, and the one-pass kernel must
 // give what OpenSSL gives.
-#include "fernet_stream.h"
+#include "core/fernet/fernet_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "fernet.h"
-#include "support/test_support.h"
+#include "core/fernet/fernet.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

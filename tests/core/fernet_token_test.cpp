@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "base64url.h"
-#include "fernet.h"
-#include "support/test_support.h"
+#include "core/base64url/base64url.h"
+#include "core/fernet/fernet.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,8 +1,8 @@
 // The published Fernet acceptance vectors: generate.json, verify.json and invalid.json.
 #include <gtest/gtest.h>
 
-#include "fernet.h"
-#include "support/test_support.h"
+#include "core/fernet/fernet.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

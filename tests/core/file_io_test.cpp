@@ -1,6 +1,6 @@
 // What reading an input and writing an output give the file system: the output's permission
 // bits, and a refusal of an input that changes while it is read.
-#include "file_io.h"
+#include "core/files/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/scoped_umask.h"
-#include "file_operations.h"
-#include "support/test_support.h"
+#include "tests/support/scoped_umask.h"
+#include "core/file_operations.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

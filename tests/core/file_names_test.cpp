@@ -1,15 +1,15 @@
 // An existing file is never overwritten: a free numbered name is taken instead, and the
 // path returned is always the one really written.
-#include "file_names.h"
+#include "core/files/file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "file_operations.h"
-#include "file_step.h"
-#include "support/test_support.h"
+#include "core/file_operations.h"
+#include "core/file_step.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

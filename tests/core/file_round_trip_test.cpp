@@ -2,11 +2,11 @@
 // and what the destination folder holds while and after the work is done.
 #include <gtest/gtest.h>
 
-#include "fernet.h"
-#include "file_operations.h"
-#include "file_step.h"
-#include "key_derivation.h"
-#include "support/test_support.h"
+#include "core/fernet/fernet.h"
+#include "core/file_operations.h"
+#include "core/file_step.h"
+#include "core/keys/key_derivation.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "key_derivation.h"
+#include "core/keys/key_derivation.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "base64url.h"
-#include "support/test_support.h"
+#include "core/base64url/base64url.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,7 +1,7 @@
 // Keys derived ahead on worker threads: they must give the same files as keys derived in
 // turn, never serve a file whose salt changed since, come back in list order, stay within
 // the look-ahead and stop with their owner.
-#include "key_prefetch.h"
+#include "core/keys/key_prefetch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "file_step.h"
-#include "support/test_support.h"
+#include "core/file_step.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

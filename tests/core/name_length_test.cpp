@@ -1,13 +1,13 @@
 // Names near the file system's limit: refused before any work when they cannot be made, and
 // a numbered free name that would pass the limit is shortened instead of failing.
-#include "name_length.h"
+#include "core/files/name_length.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "file_names.h"
-#include "support/test_support.h"
+#include "core/files/file_names.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "password_rules.h"
+#include "core/password_rules.h"
 
 #include <gtest/gtest.h>
 

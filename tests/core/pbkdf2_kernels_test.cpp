@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "cpu_features.h"
-#include "key_derivation.h"
-#include "support/test_support.h"
+#include "core/base/cpu_features.h"
+#include "core/keys/key_derivation.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -4,11 +4,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "cores.h"
-#include "fernet.h"
-#include "fernet_stream.h"
-#include "support/test_support.h"
-#include "token_mac.h"
+#include "core/base/cores.h"
+#include "core/fernet/fernet.h"
+#include "core/fernet/fernet_stream.h"
+#include "tests/core/support/test_support.h"
+#include "core/fernet/token_mac.h"
 
 namespace cloakwing::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base64url.h"
-#include "fuzz_check.h"
-#include "reference_base64url.h"
+#include "core/base64url/base64url.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/reference_base64url.h"
 
 namespace cloakwing::fuzz {
 namespace {

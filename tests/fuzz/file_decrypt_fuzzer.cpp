@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fernet.h"
-#include "file_step.h"
-#include "fuzz_check.h"
-#include "fuzz_key.h"
-#include "key_derivation.h"
-#include "private_folder.h"
+#include "core/fernet/fernet.h"
+#include "core/file_step.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_key.h"
+#include "core/keys/key_derivation.h"
+#include "tests/fuzz/private_folder.h"
 
 namespace cloakwing::fuzz {
 namespace {

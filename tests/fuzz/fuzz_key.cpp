@@ -1,4 +1,4 @@
-#include "fuzz_key.h"
+#include "tests/fuzz/fuzz_key.h"
 
 #include <cstdlib>
 

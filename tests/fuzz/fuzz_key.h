@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fernet_key.h"
-#include "fernet_stream.h"
+#include "core/fernet/fernet_key.h"
+#include "core/fernet/fernet_stream.h"
 
 namespace cloakwing::fuzz {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "fernet.h"
-#include "fuzz_key.h"
-#include "key_derivation.h"
-#include "token_plan.h"
+#include "core/fernet/fernet.h"
+#include "tests/fuzz/fuzz_key.h"
+#include "core/keys/key_derivation.h"
+#include "tests/fuzz/token_plan.h"
 
 namespace cloakwing::fuzz {
 namespace {

@@ -1,10 +1,10 @@
-#include "private_folder.h"
+#include "tests/fuzz/private_folder.h"
 
 #include <stdlib.h>
 
 #include <optional>
 
-#include "fuzz_check.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace cloakwing::fuzz {
 

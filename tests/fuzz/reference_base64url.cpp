@@ -1,4 +1,4 @@
-#include "reference_base64url.h"
+#include "tests/fuzz/reference_base64url.h"
 
 #include <openssl/evp.h>
 

@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "fernet.h"
-#include "fuzz_check.h"
-#include "fuzz_key.h"
-#include "token_forge.h"
-#include "token_plan.h"
+#include "core/fernet/fernet.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_key.h"
+#include "tests/fuzz/token_forge.h"
+#include "tests/fuzz/token_plan.h"
 
 namespace cloakwing::fuzz {
 namespace {

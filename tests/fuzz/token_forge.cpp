@@ -1,4 +1,4 @@
-#include "token_forge.h"
+#include "tests/fuzz/token_forge.h"
 
 #include <openssl/evp.h>
 
@@ -7,10 +7,10 @@
 #include <memory>
 #include <span>
 
-#include "fernet.h"
-#include "fuzz_check.h"
-#include "fuzz_key.h"
-#include "reference_base64url.h"
+#include "core/fernet/fernet.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_key.h"
+#include "tests/fuzz/reference_base64url.h"
 
 namespace cloakwing::fuzz {
 namespace {

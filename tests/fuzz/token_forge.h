@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fernet_key.h"
-#include "fernet_stream.h"
-#include "token_plan.h"
+#include "core/fernet/fernet_key.h"
+#include "core/fernet/fernet_stream.h"
+#include "tests/fuzz/token_plan.h"
 
 namespace cloakwing::fuzz {
 

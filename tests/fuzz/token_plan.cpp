@@ -1,4 +1,4 @@
-#include "token_plan.h"
+#include "tests/fuzz/token_plan.h"
 
 namespace cloakwing::fuzz {
 namespace {

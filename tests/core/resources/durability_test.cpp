@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "file_operations.h"
-#include "file_step.h"
-#include "support/test_support.h"
+#include "core/file_operations.h"
+#include "core/file_step.h"
+#include "tests/core/support/test_support.h"
 
 namespace {
 

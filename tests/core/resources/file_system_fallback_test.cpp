@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <string>
 
-#include "../../support/scoped_umask.h"
-#include "file_io.h"
-#include "refusing_file_system.h"
-#include "support/test_support.h"
+#include "tests/support/scoped_umask.h"
+#include "core/files/file_io.h"
+#include "tests/core/resources/refusing_file_system.h"
+#include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "heap_watch.h"
+#include "tests/core/resources/heap_watch.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "refusing_file_system.h"
+#include "tests/core/resources/refusing_file_system.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/core/support/test_support.h"
 
 #include <stdlib.h>
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fernet_stream.h"
-#include "scratch_folder.h"
+#include "core/fernet/fernet_stream.h"
+#include "tests/support/scratch_folder.h"
 
 namespace cloakwing::test {
 

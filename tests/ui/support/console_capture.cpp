@@ -1,4 +1,4 @@
-#include "console_capture.h"
+#include "tests/ui/support/console_capture.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace cloakwing::testing {
 

@@ -1,9 +1,9 @@
-#include "recording_prompter.h"
+#include "tests/ui/support/recording_prompter.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include "delete_or_hide_dialog.h"
+#include "ui/delete_or_hide_dialog.h"
 
 namespace cloakwing::testing {
 

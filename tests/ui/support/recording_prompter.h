@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "prompter.h"
+#include "ui/prompter.h"
 
 namespace cloakwing::testing {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "window_layout.h"
+#include "ui/window_layout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_fixture.h"
+#include "tests/ui/support/ui_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <stdexcept>
 
-#include "file_operations.h"
-#include "qt_paths.h"
+#include "core/file_operations.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing::testing {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "cloaker_app.h"
-#include "recording_prompter.h"
+#include "ui/cloaker_app.h"
+#include "tests/ui/support/recording_prompter.h"
 
 class QLineEdit;
 

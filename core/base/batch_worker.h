@@ -1,0 +1,144 @@
+#pragma once
+// Runs one piece of work on batches, in order, on a thread of its own, so that the caller's
+// core goes on with its own part of a job. At most two batches wait, which bounds memory, and
+// the buffers go round between the two threads, so the steady state allocates nothing. The
+// first failure is kept and returned from then on.
+
+#include <openssl/crypto.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/base/result.h"
+
+namespace cloakwing {
+
+// Leaves new elements as they are rather than zeroing them: a batch is filled right after it
+// grows, and zeroing a megabyte first would cost about as much as filling it. With `kWipe`,
+// the memory is wiped before it goes back to the heap, for plaintext.
+template <class T, bool kWipe>
+struct BatchAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = BatchAllocator<U, kWipe>;
+    };
+    BatchAllocator() = default;
+    template <class U>
+    BatchAllocator(const BatchAllocator<U, kWipe>&) noexcept {}
+
+    T* allocate(std::size_t n) { return std::allocator<T>::allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if constexpr (kWipe) OPENSSL_cleanse(p, n * sizeof(T));
+        std::allocator<T>::deallocate(p, n);
+    }
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Batch = std::vector<std::uint8_t, BatchAllocator<std::uint8_t, false>>;
+using SecretBatch = std::vector<std::uint8_t, BatchAllocator<std::uint8_t, true>>;
+
+// `Item` is a batch or a few of them together; it needs only moving and `clear()`.
+template <class Item>
+class BatchWorker {
+  public:
+    using Work = std::function<Status(const Item& batch)>;
+
+    explicit BatchWorker(Work work) : work_(std::move(work)), thread_([this] { run(); }) {}
+    BatchWorker(const BatchWorker&) = delete;
+    BatchWorker& operator=(const BatchWorker&) = delete;
+    // Ends the thread after the batch in hand; batches still waiting are dropped, so a job
+    // abandoned half-way (a failure, a Cancel) never waits for work nobody wants.
+    ~BatchWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // Hands `batch` over and leaves an emptied buffer from an earlier batch in its place.
+    Status hand_over(Item& batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failure_; });
+        if (failure_) return *failure_;
+        waiting_.push_back(std::move(batch));
+        batch = Item();
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        batch.clear();
+        changed_.notify_all();
+        return success();
+    }
+
+    // Waits until every batch handed over is done; the first failure, if any.
+    Status finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return (waiting_.empty() && !working_) || failure_; });
+        if (failure_) return *failure_;
+        return success();
+    }
+
+  private:
+    static constexpr std::size_t kMostWaiting = 2;
+
+    // The work runs where no caller can catch for it: what it throws becomes its failure.
+    Status work(const Item& batch) {
+        try {
+            return work_(batch);
+        } catch (const std::bad_alloc&) {
+            return Failure::internal("out of memory");
+        } catch (const std::exception& error) {
+            return Failure::internal(error.what());
+        }
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+            if (stopping_ || failure_) break;
+            Item batch = std::move(waiting_.front());
+            waiting_.pop_front();
+            working_ = true;
+            lock.unlock();
+            Status done = work(batch);
+            lock.lock();
+            working_ = false;
+            if (!done) failure_ = done.failure();
+            spare_.push_back(std::move(batch));
+            changed_.notify_all();
+        }
+    }
+
+    const Work work_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> waiting_;
+    std::vector<Item> spare_;
+    bool working_ = false;
+    bool stopping_ = false;
+    std::optional<Failure> failure_;
+    std::thread thread_;  // last, so it starts once everything above is ready
+};
+
+}  // namespace cloakwing

@@ -1,0 +1,89 @@
+#pragma once
+// File access for the file operations: reading in chunks, and writing through a temporary
+// file that only takes its final name once it is complete and on stable storage. An existing
+// file is never overwritten; a numbered free name is taken instead.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/files/file_names.h"  // the names these files take, for the callers that show them
+#include "core/base/result.h"
+
+namespace cloakwing {
+
+// Read and write for the owner only: what an output gets when its caller names no other.
+inline constexpr std::filesystem::perms kOwnerReadWrite =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+// A regular file only: folders, FIFOs and devices are refused when opened. Its size is taken
+// at the open; a file that turns out shorter or longer while it is read fails the read, so a
+// file being changed never gives an output that matches neither version.
+class InputFile {
+  public:
+    static Result<InputFile> open(const std::filesystem::path& path);
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    ~InputFile();
+
+    // Fills as much of `buffer` as the file still has; 0 at the end.
+    Result<std::size_t> read(std::span<std::uint8_t> buffer);
+    std::uint64_t size() const { return size_; }
+    // Its read and write bits, for the file made from it (execute and special bits dropped).
+    std::filesystem::perms permissions() const { return permissions_; }
+
+  private:
+    InputFile(int fd, std::filesystem::path path, std::uint64_t size,
+              std::filesystem::perms permissions)
+        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions) {}
+    Failure changed_while_read() const;
+    int fd_;
+    std::filesystem::path path_;
+    std::uint64_t size_;
+    std::uint64_t consumed_ = 0;
+    std::filesystem::perms permissions_;
+};
+
+// Where the platform allows, the temporary has no name at all until commit, so that a crash
+// leaves nothing behind; otherwise it is a hidden ".cloakwing-<hex>.part" held under a lock
+// while it is written, and any later output into that folder removes such files whose
+// writer is gone. The temporary is readable by its owner only.
+class OutputFile {
+  public:
+    static Result<OutputFile> create_in(const std::filesystem::path& folder);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    // Removes the temporary file unless it was committed.
+    ~OutputFile();
+
+    Status write(std::span<const std::uint8_t> bytes);
+    Status write(std::string_view text);
+    // Gives the file `permissions` (read and write bits only; Windows keeps its default
+    // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
+    // when that is taken, the first free numbered form of it (shortened to fit the folder's
+    // name limit), and flushes the folder. Returns the path.
+    Result<std::filesystem::path> commit(std::string_view wanted_name,
+                                         std::filesystem::perms permissions = kOwnerReadWrite);
+
+  private:
+    OutputFile(int fd, std::filesystem::path folder, std::filesystem::path temp_path)
+        : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
+    Result<std::filesystem::path> commit_named(std::string_view wanted_name);
+    Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
+                                                   std::filesystem::perms permissions);
+    // Appends all of the file open as `fd`, from its start.
+    Status copy_from(int fd);
+    void discard();
+    int fd_;
+    std::filesystem::path folder_;
+    std::filesystem::path temp_path_;  // empty while the file has no name
+    // Every few megabytes the device is asked to start on what was written, so a large file's
+    // flush at commit does not begin from nothing.
+    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+    std::uint64_t written_ = 0;
+    std::uint64_t written_back_ = 0;
+};
+
+}  // namespace cloakwing

@@ -1,0 +1,24 @@
+#pragma once
+// How long a file name a folder takes. A name too long for the folder is refused before any
+// work starts, not after a whole file was encrypted into a temporary.
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include "core/files/file_names.h"
+#include "core/base/result.h"
+
+namespace cloakwing {
+
+// The most bytes of a UTF-8 name `folder` takes (UTF-16 units on Windows), or kAnyNameLength
+// when the system does not say.
+std::size_t longest_name_in(const std::filesystem::path& folder);
+
+// Fails with "file name too long for <folder>: <name>" when `name_utf8` cannot be made there.
+Status check_output_name(const std::filesystem::path& folder, std::string_view name_utf8);
+
+// The failure check_output_name gives, for the places that find out only when naming a file.
+Failure name_too_long(const std::filesystem::path& folder, std::string_view name_utf8);
+
+}  // namespace cloakwing
