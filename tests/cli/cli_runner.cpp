@@ -53,10 +53,14 @@ std::string cli_path() {
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input) {
+    return run_program(cli_path(), working_dir, args, input);
+}
+
+CliRun run_program(const std::string& program, const fs::path& working_dir,
+                   const std::vector<std::string>& args, std::string_view input) {
     // The program may exit before reading its input; that must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
     Pipe in, out, err;
-    const std::string program = cli_path();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -125,7 +129,7 @@ CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) fail_system("waitpid");
     }
-    if (timed_out) throw std::runtime_error("cloakwing-cli did not finish in time");
+    if (timed_out) throw std::runtime_error(program + " did not finish in time");
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
