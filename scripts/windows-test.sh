@@ -22,7 +22,8 @@ cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.c
   -DCMAKE_PREFIX_PATH="$prefix/googletest;$prefix/json"
 # Test discovery runs the test program under Wine, which makes the prefix the first time.
 cmake --build "$windows_build"
-(cd "$windows_build" && ctest --output-on-failure --timeout 300)
+# One Wine process for the whole core suite: ctest would start one per case.
+/usr/lib/wine/wine64 "$windows_build/cloakwing-core-tests.exe"
 
 # The command-line suite, driving cloakwing-cli.exe. Left out, with the reason:
 skipped=(
