@@ -347,6 +347,22 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
     }
 }
 
+TEST_F(CliTest, AnOutputFolderThatIsALinkToNothingIsNamedAsSuch) {
+    make("plain.txt", "hello");
+    fs::create_symlink("gone", dir() / "link");
+    const auto before = listing(dir());
+    for (const std::string folder : {"link", "link/sub"}) {
+        SCOPED_TRACE(folder);
+        const CliRun result =
+            run({"encrypt", "--password-stdin", "--output-dir", folder, "plain.txt"});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Cannot create output folder " + folder + ": " + at("link") +
+                                  " is a symbolic link to a missing folder\n");
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
 TEST_F(CliTest, AnOutputFolderOnAnotherFileSystemGetsTheDecryptedFile) {
     // The plaintext is written straight into the output folder, so no rename has to cross
     // file systems.
