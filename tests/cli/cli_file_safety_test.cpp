@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/support/scoped_umask.h"
 
 namespace cloakwing::cli::testing {
 namespace {
@@ -232,6 +232,51 @@ TEST_F(CliFileSafety, AFileSizeLimitIsAFailureNotACrash) {
     EXPECT_EQ(sealed.out, "");
     EXPECT_TRUE(sealed.err.starts_with("Encryption error: ")) << sealed.err;
     EXPECT_NE(sealed.err.find("File too large"), std::string::npos) << sealed.err;
+    EXPECT_EQ(listing(dir()), before);
+}
+
+constexpr const char* kUnshare = "/usr/bin/unshare";
+
+// Runs `command` in a mount namespace of its own in which `folder` is a tmpfs of one
+// megabyte; the mount ends with the process, so nothing outside ever sees it.
+CliRun run_with_small_disk(const fs::path& dir, const std::string& folder,
+                           const std::vector<std::string>& command, std::string_view input = {}) {
+    std::vector<std::string> wrapped = {
+        kUnshare, "--mount", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"",
+        folder};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return run_program(dir, wrapped, input);
+}
+
+TEST_F(CliFileSafety, AFullDiskAndAWrongPasswordAreToldApart) {
+    fs::create_directory(dir() / "small");
+    if (::access(kUnshare, X_OK) != 0 ||
+        run_with_small_disk(dir(), "small", {"true"}).exit_code != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of our own";
+    }
+    write_file(dir() / "big.bin", noise(2 * kMiB));
+    const CliRun sealed = run({"encrypt", "--password-stdin", "big.bin"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const auto before = listing(dir());
+
+    const auto decrypt = [&](std::string_view password_line) {
+        return run_with_small_disk(dir(), "small",
+                                   {cli_path(), "decrypt", "--password-stdin", "--output-dir",
+                                    "small", "EncryptedFiles/big.bin.enc"},
+                                   password_line);
+    };
+    // The right password: the disk is to blame, and the system says so.
+    const CliRun full = decrypt(kPasswordLine);
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(full.err, "Decryption error: EncryptedFiles/big.bin.enc: cannot write to " +
+                            at("small") + ": No space left on device\n");
+    // A wrong password fills the disk with garbage just as well, but the HMAC tells.
+    const CliRun wrong = decrypt("Wrong#123\n");
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err,
+              "Decryption error: EncryptedFiles/big.bin.enc: wrong password or corrupted file\n");
     EXPECT_EQ(listing(dir()), before);
 }
 
