@@ -63,8 +63,12 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         if (irregular) return Failure::io("not a regular file: " + utf8_of(path));
         return io_failure("cannot read", path, error);
     }
+    if (!facts.fixed_size) {
+        close_file(fd);
+        return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
+    }
     make_blocking(fd);
-    return InputFile(fd, path, facts.size, facts.permissions);
+    return InputFile(fd, path, facts.size, facts.permissions, facts.times);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -72,7 +76,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       path_(std::move(other.path_)),
       size_(other.size_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_) {}
+      permissions_(other.permissions_),
+      times_(other.times_) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -80,6 +85,11 @@ InputFile::~InputFile() {
 
 Failure InputFile::changed_while_read() const {
     return Failure::io(utf8_of(path_) + " changed while being read");
+}
+
+bool InputFile::unchanged() const {
+    FileFacts now;
+    return regular_file_facts(fd_, now) && now.size == size_ && now.times == times_;
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -98,6 +108,8 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
     if (consumed_ > size_ || (at_end && consumed_ < size_)) return changed_while_read();
+    // Rewritten in place, it reads as long as ever: only its times tell.
+    if (at_end && !unchanged()) return changed_while_read();
     return filled;
 }
 

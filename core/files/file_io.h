@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/file_names.h"  // the names these files take, for the callers that show them
 #include "core/base/result.h"
+#include "core/files/file_names.h"  // the names these files take, for the callers that show them
+#include "core/files/file_times.h"
+#include "core/files/temporary_files.h"
 
 namespace cloakwing {
 
@@ -18,9 +20,10 @@ namespace cloakwing {
 inline constexpr std::filesystem::perms kOwnerReadWrite =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
-// A regular file only: folders, FIFOs and devices are refused when opened. Its size is taken
-// at the open; a file that turns out shorter or longer while it is read fails the read, so a
-// file being changed never gives an output that matches neither version.
+// A regular file only: folders, FIFOs, devices and the kernel's files without a fixed size
+// are refused when opened. Its size and times are taken at the open; a file that turns out
+// shorter or longer while it is read, or whose times differ after the last read, fails the
+// read, so a file being changed never gives an output that matches neither version.
 class InputFile {
   public:
     static Result<InputFile> open(const std::filesystem::path& path);
@@ -36,14 +39,17 @@ class InputFile {
 
   private:
     InputFile(int fd, std::filesystem::path path, std::uint64_t size,
-              std::filesystem::perms permissions)
-        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions) {}
+              std::filesystem::perms permissions, FileTimes times)
+        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions), times_(times) {}
     Failure changed_while_read() const;
+    // Whether the file still has the size and times it had at the open.
+    bool unchanged() const;
     int fd_;
     std::filesystem::path path_;
     std::uint64_t size_;
     std::uint64_t consumed_ = 0;
     std::filesystem::perms permissions_;
+    FileTimes times_;
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/files/file_times.h"
 
 namespace cloakwing::platform {
 
@@ -18,6 +19,9 @@ namespace cloakwing::platform {
 struct FileFacts {
     std::uint64_t size = 0;
     std::filesystem::perms permissions = std::filesystem::perms::none;
+    FileTimes times;
+    // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
+    bool fixed_size = true;
 };
 
 // Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.

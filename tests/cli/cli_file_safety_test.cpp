@@ -280,6 +280,65 @@ TEST_F(CliFileSafety, AFullDiskAndAWrongPasswordAreToldApart) {
     EXPECT_EQ(listing(dir()), before);
 }
 
+// Keeps rewriting one byte of `path` with the value it has, so that size and contents stay
+// and only the file's times tell; with `times_put_back` it also sets the modification time
+// back each time, so that only the change time tells.
+class Rewriter {
+  public:
+    Rewriter(const fs::path& path, bool times_put_back)
+        : thread_([this, path, times_put_back] {
+              const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+              struct stat original {};
+              if (fd < 0 || ::fstat(fd, &original) != 0) return;
+              const timespec times[2] = {original.st_atim, original.st_mtim};
+              char byte = 0;
+              const off_t middle = original.st_size / 2;
+              while (!stop_ && ::pread(fd, &byte, 1, middle) == 1) {
+                  (void)::pwrite(fd, &byte, 1, middle);
+                  if (times_put_back) ::futimens(fd, times);
+              }
+              ::close(fd);
+          }) {}
+    ~Rewriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+TEST_F(CliFileSafety, ASourceChangedWhileItIsReadFailsAndLeavesNothing) {
+    write_file(dir() / "big.bin", noise(32 * kMiB));
+    const auto before = listing(dir());
+    for (const bool times_put_back : {false, true}) {
+        SCOPED_TRACE(times_put_back ? "modification time put back" : "rewritten in place");
+        CliRun sealed;
+        {
+            const Rewriter rewriter(dir() / "big.bin", times_put_back);
+            sealed = run({"encrypt", "--password-stdin", "big.bin"});
+        }
+        EXPECT_EQ(sealed.exit_code, 1);
+        EXPECT_EQ(sealed.out, "");
+        EXPECT_EQ(sealed.err, "Encryption error: big.bin: big.bin changed while being read\n");
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
+TEST_F(CliFileSafety, KernelFilesWithoutAFixedSizeAreRefusedAsSuch) {
+    for (const std::string file : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(file);
+        if (::access(file.c_str(), R_OK) != 0) continue;
+        const CliRun sealed = run({"encrypt", "--password-stdin", file});
+        EXPECT_EQ(sealed.exit_code, 1);
+        EXPECT_EQ(sealed.out, "");
+        EXPECT_EQ(sealed.err, "Encryption error: " + file + ": " + file +
+                                  " is not a regular file with a fixed size\n");
+        EXPECT_EQ(listing(dir()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CliFileSafety, NamesAtTheLimitGetAShortenedNumberedNameOrAClearRefusal) {
     const std::string longest_plain(251, 'n');  // its ".enc" name is 255 bytes, the limit
     const std::string too_long(252, 'x');
