@@ -74,17 +74,29 @@ class OutputFile {
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 
   private:
-    OutputFile(int fd, std::filesystem::path folder, std::filesystem::path temp_path)
-        : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
+    OutputFile(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
+    OutputFile(NamedTemporary temporary, std::filesystem::path folder)
+        : fd_(temporary.fd),
+          folder_(std::move(folder)),
+          temp_path_(std::move(temporary.path)),
+          mark_fd_(temporary.mark_fd),
+          mark_path_(std::move(temporary.mark_path)) {}
+    // Takes `temporary` for the file, whose bytes are then written to it.
+    void use_named(NamedTemporary temporary);
     Result<std::filesystem::path> commit_named(std::string_view wanted_name);
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start.
     Status copy_from(int fd);
     void discard();
+    // Removes and lets go of the mark, once the temporary is gone or renamed.
+    void drop_mark();
     int fd_;
     std::filesystem::path folder_;
     std::filesystem::path temp_path_;  // empty while the file has no name
+    // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
+    int mark_fd_ = -1;
+    std::filesystem::path mark_path_;
     // Every few megabytes the device is asked to start on what was written, so a large file's
     // flush at commit does not begin from nothing.
     static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;

@@ -52,8 +52,12 @@ bool cannot_make_anonymous(int error);
 inline constexpr int kCreateAttempts = 8;
 
 // Shared by both platforms' create_locked_temporary, defined in temporary_files.cpp: a fresh
-// ".cloakwing-<hex>.part" name, and the failure to make a file in `folder`.
+// ".cloakwing-<hex>.part" name, the name of its mark and back, what a mark starts with, and
+// the failure to make a file in `folder`.
 Result<std::string> new_temporary_name();
+std::string mark_name_for(std::string_view temporary_name);
+std::string temporary_name_for(std::string_view mark_name);
+inline constexpr std::string_view kMarkText = "cloakwing temporary\n";
 Failure cannot_create_in(const std::filesystem::path& folder, int error);
 
 // ---- name_length -------------------------------------------------------------------------

@@ -280,6 +280,27 @@ TEST_F(CliFileSafety, AFullDiskAndAWrongPasswordAreToldApart) {
     EXPECT_EQ(listing(dir()), before);
 }
 
+TEST_F(CliFileSafety, FilesMerelyNamedLikeOurTemporariesAreNeverRemoved) {
+    const std::string kInput = ".cloakwing-0123456789ab.part";
+    const std::string kOutput = ".cloakwing-00112233aabb.part";
+    fs::create_directory(dir() / "out");
+    write_file(dir() / "out" / kInput, "an input in the output folder");
+    write_file(dir() / kOutput, "a file that decrypts to such a name");
+
+    const CliRun sealed =
+        run({"encrypt", "--password-stdin", "--output-dir", "out", "out/" + kInput, kOutput});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const CliRun opened =
+        run({"decrypt", "--password-stdin", "--output-dir", "out", "out/" + kOutput + ".enc"});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    // Another run into the folder sweeps it, and must leave both alone.
+    const CliRun later = run({"encrypt", "--password-stdin", "--output-dir", "out", kOutput});
+    ASSERT_EQ(later.exit_code, 0) << later.err;
+
+    EXPECT_EQ(read_file(dir() / "out" / kInput), "an input in the output folder");
+    EXPECT_EQ(read_file(dir() / "out" / kOutput), "a file that decrypts to such a name");
+}
+
 // Keeps rewriting one byte of `path` with the value it has, so that size and contents stay
 // and only the file's times tell; with `times_put_back` it also sets the modification time
 // back each time, so that only the change time tells.
