@@ -106,8 +106,8 @@ std::optional<Placeholder> recorded_placeholder(std::string_view mark_text) {
     return placeholder;
 }
 
-// The recorded placeholder if it is still there as it was made: empty, and the same file
-// with the same time. A user's file that took its name since is another file.
+// Removes the recorded placeholder if it is still there as it was made: empty, and the same
+// file with the same time. A user's file that took its name since is another file.
 void remove_placeholder(int folder_fd, const Placeholder& placeholder) {
     struct stat now {};
     if (::fstatat(folder_fd, placeholder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
