@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "core/base/random.h"
-#include "core/base/secret_bytes.h"
+#include "core/files/chunk_reader.h"
 #include "core/console.h"
 #include "core/fernet/fernet.h"
-#include "core/files/chunk_reader.h"
 #include "core/files/file_io.h"
 #include "core/files/file_names.h"
-#include "core/files/name_length.h"
 #include "core/keys/key_derivation.h"
 #include "core/messages.h"
+#include "core/files/name_length.h"
+#include "core/base/random.h"
+#include "core/base/secret_bytes.h"
 
 namespace cloakwing {
 

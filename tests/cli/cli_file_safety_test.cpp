@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/cli/cli_runner.h"
 #include "tests/support/scoped_umask.h"
+#include "tests/cli/cli_runner.h"
 
 namespace cloakwing::cli::testing {
 namespace {
