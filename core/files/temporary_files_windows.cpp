@@ -65,9 +65,9 @@ int errno_of(DWORD error) {
 
 }  // namespace
 
-// Windows removes no file that is open, so no lock is needed to keep a sweeper off it.
-Result<int> create_locked_temporary(const std::filesystem::path& folder,
-                                    std::filesystem::path& path) {
+// Windows removes no file that is open, and its writers are not killed halfway in practice
+// the way a Unix process is; no lock and no mark are taken there, and nothing is swept.
+Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
     const OwnerOnly owner_only;
     if (owner_only.descriptor == nullptr) {
         return Failure::io("cannot make a file only its owner can read in " + utf8_of(folder));
@@ -75,7 +75,7 @@ Result<int> create_locked_temporary(const std::filesystem::path& folder,
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         auto name = new_temporary_name();
         if (!name) return name.failure();
-        path = folder / name.value();
+        const std::filesystem::path path = folder / name.value();
         const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                           const_cast<SECURITY_ATTRIBUTES*>(&owner_only.attributes),
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,13 +85,16 @@ Result<int> create_locked_temporary(const std::filesystem::path& folder,
             return cannot_create_in(folder, error);
         }
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-        if (fd >= 0) return fd;
+        if (fd >= 0) return NamedTemporary{fd, -1, path, {}};
         CloseHandle(handle);
         DeleteFileW(path.c_str());
         return cannot_create_in(folder, EMFILE);
     }
     return Failure::io("cannot create a temporary file in " + utf8_of(folder));
 }
+
+// Its names never need a placeholder: the move itself refuses a taken name.
+void note_placeholder(int, int, const std::filesystem::path&) {}
 
 void remove_abandoned_temporaries(const std::filesystem::path&) {}
 

@@ -21,7 +21,9 @@ class OtherBuildTest : public CliTest {
         if (!driving_windows_program()) GTEST_SKIP() << "only when CLOAKWING_CLI is another build";
     }
     CliRun run_here(const std::vector<std::string>& args) {
-        return run_program(CLOAKWING_CLI_PATH, dir(), args, kPasswordLine);
+        std::vector<std::string> command = {CLOAKWING_CLI_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return run_program(dir(), command, kPasswordLine);
     }
 };
 

@@ -35,9 +35,9 @@ inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input = {});
 
-// The same for any other program, such as another build of this one.
-CliRun run_program(const std::string& program, const fs::path& working_dir,
-                   const std::vector<std::string>& args, std::string_view input = {});
+// The same for any program: `argv` starts with its full path.
+CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& argv,
+                   std::string_view input = {});
 
 std::string cli_path();
 
