@@ -61,10 +61,10 @@ TEST_F(OtherBuildTest, PythonFernetDecryptsWhatItEncrypted) {
     }
     make("note.txt", every_byte());
     ASSERT_EQ(run({"encrypt", "--password-stdin", "note.txt"}).exit_code, 0);
-    const CliRun python = run_program(
-        "/usr/bin/python3", dir(),
-        {CLOAKWING_FERNET_PEER, "decrypt", "EncryptedFiles/note.txt.enc", "by-python.txt"},
-        kPasswordLine);
+    const CliRun python = run_program(dir(),
+                                      {"/usr/bin/python3", CLOAKWING_FERNET_PEER, "decrypt",
+                                       "EncryptedFiles/note.txt.enc", "by-python.txt"},
+                                      kPasswordLine);
     ASSERT_EQ(python.exit_code, 0) << python.err;
     EXPECT_EQ(read_file(dir() / "by-python.txt"), every_byte());
 }
