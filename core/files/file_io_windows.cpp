@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
@@ -34,6 +35,17 @@ int errno_of(DWORD error) {
         default:
             return EIO;
     }
+}
+
+// Seconds and nanoseconds since 1970 from 100-nanosecond ticks since 1601.
+std::pair<std::int64_t, std::int64_t> unix_time_of(FILETIME time) {
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime) -
+        kTicksTo1970;
+    return {ticks / kTicksPerSecond, ticks % kTicksPerSecond * 100};
 }
 
 }  // namespace
@@ -70,8 +82,10 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     }
     facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.permissions = kOwnerReadWrite;
-    // Whole seconds, and the "change" time is the creation time here: what Windows has.
-    facts.times = {info.st_mtime, 0, info.st_ctime, 0};
+    // Windows keeps no change time; the creation time stands in for it.
+    const auto [modified_seconds, modified_nanoseconds] = unix_time_of(info.ftLastWriteTime);
+    const auto [created_seconds, created_nanoseconds] = unix_time_of(info.ftCreationTime);
+    facts.times = {modified_seconds, modified_nanoseconds, created_seconds, created_nanoseconds};
     return true;
 }
 
