@@ -40,6 +40,12 @@ skipped=(
   'CliReporting.WrittenPathsKeepToOneLineAndCarryNoControlCharacters'
   'CliReporting.NullEndedOutputGivesTheExactBytes'
   'CliReporting.FailureLinesNameTheirFileEscaped'
+  # Linux's own files and links: /proc and /sys, and a symbolic link as the output folder.
+  'CliFileSafety.KernelFilesWithoutAFixedSizeAreRefusedAsSuch'
+  'CliTest.AnOutputFolderThatIsALinkToNothingIsNamedAsSuch'
+  # A full disk made as a small Linux mount: under Wine the failure surfaces at the rename
+  # as "File not found" rather than at the write. Not yet looked into on real Windows.
+  'CliFileSafety.AFullDiskAndAWrongPasswordAreToldApart'
 )
 filter=$(IFS=:; echo "${skipped[*]}")
 CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \
