@@ -12,7 +12,7 @@ packages=(
   xvfb xauth imagemagick
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
-  x11-utils
+  x11-utils openbox xdotool
   weston qt6-wayland
 )
 # bench/compare measures against other tools; users and CI do not need them.

@@ -14,8 +14,9 @@
 #include <QTimer>
 
 #include "tests/ui/support/console_capture.h"
-#include "ui/delete_or_hide_dialog.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/delete_or_hide_dialog.h"
+#include "ui/qt_paths.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -38,12 +39,15 @@ class DeleteOrHideTest : public QObject {
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void names_the_file_only();
+    void long_names_are_shown_whole_data();
+    void long_names_are_shown_whole();
     void buttons_act_on_the_full_path_and_close_data();
     void buttons_act_on_the_full_path_and_close();
     void closing_leaves_the_file_alone_data();
     void closing_leaves_the_file_alone();
     void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
     void message_box_takes_input_while_a_dialog_holds_the_grab();
+    void buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again();
     void completion_popup_of_a_modal_chooser_takes_input();
 };
 
@@ -60,6 +64,40 @@ void DeleteOrHideTest::names_the_file_only() {
     QCOMPARE(dialog->size(), QSize(320, 130));
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete or Hide Original?"));
+}
+
+void DeleteOrHideTest::long_names_are_shown_whole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("words") << "Quarterly financial report 2026 - final version (signed).pdf";
+    QTest::newRow("no blank at all") << QString(60, QLatin1Char('x')) + ".tar.gz";
+    QTest::newRow("accented letters") << QString(50, QChar(0x00C9)) + ".txt";
+}
+
+void DeleteOrHideTest::long_names_are_shown_whole() {
+    QFETCH(QString, name);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    app->ask_delete_or_hide(work.file(name));
+    DeleteOrHideDialog* dialog = newest_dialog_for(work.root() / to_path(name));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("label"));
+    auto* delete_button = dialog->findChild<QPushButton*>(QStringLiteral("delete_button"));
+
+    QStringList lines = label->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("Original file:"));
+    QVERIFY(lines.size() > 1);
+    QCOMPARE(lines.join(QString()), name);  // every character, none cut off
+    for (const QString& line : lines) {
+        QVERIFY(label->fontMetrics().horizontalAdvance(line) <= dialog->width() - 20);
+    }
+    // Taller by the extra lines, as wide and as fixed as ever; the buttons below the text.
+    QCOMPARE(dialog->width(), 320);
+    QVERIFY(dialog->height() > 130);
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    const QRect button(delete_button->mapTo(dialog, QPoint(0, 0)), delete_button->size());
+    QVERIFY(label->geometry().bottom() < button.top());
+    QVERIFY(dialog->rect().contains(button));
 }
 
 void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
@@ -198,6 +236,36 @@ void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_
     QVERIFY(!fs::exists(first));
     click_button(newest_dialog_for(second), "delete_button");
     QVERIFY(!fs::exists(second));
+}
+
+void DeleteOrHideTest::buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path older = work.file("older.txt"), newer = work.file("newer.txt");
+    app->ask_delete_or_hide(older);
+    app->ask_delete_or_hide(newer);
+    const auto press_at_once = [](DeleteOrHideDialog* dialog, const char* name) {
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(!button->isEnabled());  // looks disabled, and is
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+
+    // Just opened: neither a click nor a key does anything.
+    press_at_once(newest_dialog_for(newer), "delete_button");
+    press_at_once(newest_dialog_for(newer), "hide_button");
+    QVERIFY(fs::exists(newer));
+    QVERIFY(newest_dialog_for(newer) != nullptr);
+
+    // Its own moment over, Delete works; the older dialog, reachable again, waits anew.
+    click_button(newest_dialog_for(newer), "delete_button");
+    QVERIFY(!fs::exists(newer));
+    press_at_once(newest_dialog_for(older), "delete_button");
+    QVERIFY(fs::exists(older));
+    click_button(newest_dialog_for(older), "delete_button");
+    QVERIFY(!fs::exists(older));
 }
 
 void DeleteOrHideTest::message_box_takes_input_while_a_dialog_holds_the_grab() {

@@ -98,6 +98,10 @@ void type_password(QLineEdit* entry, const QString& text) {
 void click_button(QWidget* window, const char* name) {
     auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
     if (button == nullptr) throw std::runtime_error(std::string("no button ") + name);
+    // A dialog's buttons take clicks only a moment after it appears, as a person's would.
+    if (!QTest::qWaitFor([button] { return button->isEnabled(); })) {
+        throw std::runtime_error(std::string("button takes no clicks: ") + name);
+    }
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
 }
