@@ -16,6 +16,7 @@
 #include "ui/banner.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/dialog_cascade.h"
+#include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
 #include "ui/focus_return.h"
 #include "ui/qt_paths.h"
@@ -167,14 +168,14 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
     grab.grab(dialog);
 }
 
-void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
                                    const Chooser& chooser) {
     connect(zone, &DropZone::files_dropped, this, on_drop, Qt::QueuedConnection);
     connect(
         zone, &DropZone::activated, this,
         [this, on_drop, chooser] {
             const QStringList files = prompter->choose_files(this, chooser.title, chooser.filter);
-            if (!files.isEmpty()) (this->*on_drop)(files);
+            if (!files.isEmpty()) (this->*on_drop)(to_paths(files));
         },
         Qt::QueuedConnection);
 }

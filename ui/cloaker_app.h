@@ -2,15 +2,15 @@
 // The main window: banner, Encrypt and Decrypt tabs, and the delete-or-hide dialogs it opens.
 
 #include <QPixmap>
-#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
 
+#include "core/base/result.h"
 #include "ui/file_job.h"
 #include "ui/input_grab.h"
 #include "ui/prompter.h"
-#include "core/base/result.h"
+#include "ui/qt_paths.h"
 
 class QLineEdit;
 class QTabWidget;
@@ -41,8 +41,8 @@ class CloakerApp final : public QWidget {
     const std::filesystem::path& decryption_folder_path() const { return decryption_folder; }
 
   public slots:
-    void on_encrypt_drop(const QStringList& paths);
-    void on_decrypt_drop(const QStringList& paths);
+    void on_encrypt_drop(const cloakwing::PathList& paths);
+    void on_decrypt_drop(const cloakwing::PathList& paths);
 
   private:
     CloakerApp(const QIcon& icon, std::filesystem::path encryption_folder,
@@ -57,7 +57,7 @@ class CloakerApp final : public QWidget {
     };
     // Drops, and files chosen after a click, reach the page's handler queued: the drop
     // finishes first, so the file manager is not kept waiting while boxes and jobs run.
-    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
                            const Chooser& chooser);
 
     std::filesystem::path encryption_folder;

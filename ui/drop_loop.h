@@ -30,11 +30,12 @@ std::vector<std::filesystem::path> to_paths(const QStringList& paths);
 // outcome with its path to `show`, in order. Returns how many files were left unprocessed by
 // a Cancel, the cancelled one included; the caller's `keys` then stops with its scope.
 template <class Step, class Show>
-int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb, KeyPrefetch& keys,
+int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, KeyPrefetch& keys,
                     Step step, Show show) {
-    for (int index = 0; index < paths.size(); ++index) {
-        const std::filesystem::path file = to_path(paths[index]);
-        jobs.set_batch({index + 1, static_cast<int>(paths.size())});
+    const int count = static_cast<int>(paths.size());
+    for (int index = 0; index < count; ++index) {
+        const std::filesystem::path& file = paths[static_cast<std::size_t>(index)];
+        jobs.set_batch({index + 1, count});
         // The wait for a key made ahead happens inside the job, off the window's thread.
         const FileOutcome outcome = jobs.run(
             JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file)),
@@ -45,9 +46,9 @@ int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb
                                            });
             });
         if (outcome.kind == FileOutcome::Kind::cancelled) {
-            return static_cast<int>(paths.size()) - index;
+            return count - index;
         }
-        show(outcome, paths[index]);
+        show(outcome, file);
     }
     return 0;
 }

@@ -38,8 +38,8 @@ FocusReturningPrompter::FocusReturningPrompter(std::unique_ptr<Prompter> inner,
     : inner_(std::move(inner)), after_each_(std::move(after_each)) {}
 
 void FocusReturningPrompter::show_message(QWidget* parent, Kind kind, const QString& title,
-                                          const QString& text) {
-    inner_->show_message(parent, kind, title, text);
+                                          const QString& text, const QString& informative) {
+    inner_->show_message(parent, kind, title, text, informative);
     after_each_();
 }
 

@@ -6,12 +6,13 @@
 namespace cloakwing {
 
 void DialogPrompter::show_message(QWidget* parent, Kind kind, const QString& title,
-                                  const QString& text) {
+                                  const QString& text, const QString& informative) {
     const QMessageBox::Icon icon = kind == Kind::warning       ? QMessageBox::Warning
                                    : kind == Kind::information ? QMessageBox::Information
                                                                : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("message_box"));
+    box.setInformativeText(informative);
     box.exec();
 }
 

@@ -15,9 +15,13 @@ class Prompter {
     enum class Kind { warning, information, error };
 
     virtual ~Prompter() = default;
-    // Returns once the user has dismissed the box.
-    virtual void show_message(QWidget* parent, Kind kind, const QString& title,
-                              const QString& text) = 0;
+    // Returns once the user has dismissed the box. `informative`, when given, is set below
+    // the text in a smaller font: why, where the text says what.
+    virtual void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text,
+                              const QString& informative) = 0;
+    void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text) {
+        show_message(parent, kind, title, text, QString());
+    }
     // The chosen files in order; empty when the user cancels.
     virtual QStringList choose_files(QWidget* parent, const QString& title,
                                      const QString& filter) = 0;
@@ -26,8 +30,9 @@ class Prompter {
 // Modal QMessageBox with a single OK button, and QFileDialog.
 class DialogPrompter final : public Prompter {
   public:
-    void show_message(QWidget* parent, Kind kind, const QString& title,
-                      const QString& text) override;
+    using Prompter::show_message;
+    void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text,
+                      const QString& informative) override;
     QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
 };
 

@@ -16,9 +16,10 @@ int open_dialog_count() {
     return count;
 }
 
-void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title,
-                                     const QString& text) {
-    messages.push_back({kind, title, text, open_dialog_count(), observe ? observe() : QString()});
+void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title, const QString& text,
+                                     const QString& informative) {
+    messages.push_back(
+        {kind, title, text, informative, open_dialog_count(), observe ? observe() : QString()});
 }
 
 QStringList RecordingPrompter::choose_files(QWidget*, const QString&, const QString&) {

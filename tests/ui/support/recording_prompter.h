@@ -15,14 +15,16 @@ struct ShownMessage {
     Prompter::Kind kind;
     QString title;
     QString text;
+    QString informative;
     int open_dialogs;  // delete-or-hide dialogs on screen when the box came up
     QString observed;  // what `observe` returned as the box came up (e.g. the password entry)
 };
 
 class RecordingPrompter final : public Prompter {
   public:
-    void show_message(QWidget* parent, Kind kind, const QString& title,
-                      const QString& text) override;
+    using Prompter::show_message;
+    void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text,
+                      const QString& informative) override;
     QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
 
     std::vector<ShownMessage> messages;

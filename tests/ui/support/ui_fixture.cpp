@@ -76,9 +76,13 @@ QWidget* zone(CloakerApp& app, const char* name) {
 }
 
 void drop_files(QWidget* target, const QStringList& paths) {
-    QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+    drop_urls(target, urls);
+}
+
+void drop_urls(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
     data.setUrls(urls);
     const QPoint centre = target->rect().center();
     QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <filesystem>
 #include <memory>
 
@@ -46,6 +47,7 @@ QWidget* zone(CloakerApp& app, const char* name);
 
 // Delivers a drag-enter and a drop carrying `paths` as file URLs, then lets the window act.
 void drop_files(QWidget* target, const QStringList& paths);
+void drop_urls(QWidget* target, const QList<QUrl>& urls);
 void type_password(QLineEdit* entry, const QString& text);
 // Clicks the push button called `name` inside `window` once it takes clicks, then lets the
 // window act.
