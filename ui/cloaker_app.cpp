@@ -19,6 +19,7 @@
 #include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
 #include "ui/focus_return.h"
+#include "ui/hide_file.h"
 #include "ui/qt_paths.h"
 #include "ui/theme.h"
 #include "ui/window_layout.h"
@@ -150,10 +151,18 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
     setStyleSheet(light_blue_style_sheet());
 }
 
-void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
+void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
+                                    std::optional<SourceRead> read) {
     auto* dialog = new DeleteOrHideDialog(
-        this, file, [this](const std::filesystem::path& original, OriginalAction action) {
-            if (auto done = callback(original, action); !done) {
+        this, file,
+        [this, read = std::move(read)](const std::filesystem::path& original,
+                                       OriginalAction action) {
+            if (action == OriginalAction::remove && read &&
+                !may_delete(original, *read, *prompter, this)) {
+                return;
+            }
+            const bool box_can_help = action == OriginalAction::remove || can_hide_files();
+            if (auto done = callback(original, action); !done && box_can_help) {
                 const FailureNotice notice = failure_notice(original, action, done.failure());
                 prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
             }

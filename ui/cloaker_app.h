@@ -5,8 +5,10 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/base/result.h"
+#include "ui/delete_check.h"
 #include "ui/file_job.h"
 #include "ui/input_grab.h"
 #include "ui/prompter.h"
@@ -33,8 +35,10 @@ class CloakerApp final : public QWidget {
     static Result<std::unique_ptr<CloakerApp>> create(const AppSetup& setup,
                                                       std::unique_ptr<Prompter> prompter);
 
-    // Opens a dialog for `file` that takes the input grab, and returns at once.
-    void ask_delete_or_hide(const std::filesystem::path& file);
+    // Opens a dialog for `file` that takes the input grab, and returns at once. With `read`,
+    // Delete first checks that the file is still what was processed.
+    void ask_delete_or_hide(const std::filesystem::path& file,
+                            std::optional<SourceRead> read = std::nullopt);
 
     InputGrab& input_grab() { return grab; }
     const std::filesystem::path& encryption_folder_path() const { return encryption_folder; }

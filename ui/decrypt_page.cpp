@@ -43,14 +43,15 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
                                 WhenFolderRefuses::write_beside_input, progress,
                                 std::move(made_ahead));
     };
-    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path) {
+    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path,
+                          const std::optional<FileIdentity>& identity) {
         using Kind = FileOutcome::Kind;
         switch (outcome.kind) {
             case Kind::written_beside:
                 print_error_line(kMoveErrorPrefix, outcome.reason);
                 [[fallthrough]];
             case Kind::written:
-                ask_delete_or_hide(path);
+                ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("decrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Decrypted"),
                                        QStringLiteral("Saved to:\n") + to_qstring(outcome.written));

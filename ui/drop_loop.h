@@ -10,6 +10,7 @@
 #include "core/base/secret_bytes.h"
 #include "core/file_step.h"
 #include "core/keys/key_prefetch.h"
+#include "ui/file_identity.h"
 #include "ui/file_job.h"
 #include "ui/qt_paths.h"
 
@@ -27,8 +28,9 @@ std::vector<std::filesystem::path> to_paths(const QStringList& paths);
 
 // Runs `step` (path, progress, key made ahead) -> FileOutcome on each of `paths` under the job
 // title "<verb> <name>", while `keys` derives the keys of the next files, and hands each
-// outcome with its path to `show`, in order. Returns how many files were left unprocessed by
-// a Cancel, the cancelled one included; the caller's `keys` then stops with its scope.
+// outcome with its path and its identity as read to `show`, in order. Returns how many files were
+// left unprocessed by a Cancel, the cancelled one included; the caller's `keys` then stops with its
+// scope.
 template <class Step, class Show>
 int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, KeyPrefetch& keys,
                     Step step, Show show) {
@@ -37,6 +39,7 @@ int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, K
         const std::filesystem::path& file = paths[static_cast<std::size_t>(index)];
         jobs.set_batch({index + 1, count});
         // The wait for a key made ahead happens inside the job, off the window's thread.
+        const std::optional<FileIdentity> before = identity_of(file);
         const FileOutcome outcome = jobs.run(
             JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file)),
             [&](const ProgressFn& progress) {
@@ -48,7 +51,10 @@ int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, K
         if (outcome.kind == FileOutcome::Kind::cancelled) {
             return count - index;
         }
-        show(outcome, file);
+        // The same before and after: what was read is what lies there now. Else it changed
+        // while being read, and nothing vouches for it.
+        const std::optional<FileIdentity> after = identity_of(file);
+        show(outcome, file, before == after ? after : std::nullopt);
     }
     return 0;
 }

@@ -39,12 +39,13 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
         return encrypt_one_file(file, as_text(password), encryption_folder, progress,
                                 std::move(made_ahead));
     };
-    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path) {
+    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path,
+                          const std::optional<FileIdentity>& identity) {
         using Kind = FileOutcome::Kind;
         switch (outcome.kind) {
             case Kind::written:
             case Kind::written_beside:
-                ask_delete_or_hide(path);
+                ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("encrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Encrypted"),
                                        QStringLiteral("Saved to:\n") + to_qstring(outcome.written));

@@ -43,6 +43,13 @@ void FocusReturningPrompter::show_message(QWidget* parent, Kind kind, const QStr
     after_each_();
 }
 
+bool FocusReturningPrompter::ask(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& informative, const QString& yes) {
+    const bool answer = inner_->ask(parent, title, text, informative, yes);
+    after_each_();
+    return answer;
+}
+
 QStringList FocusReturningPrompter::choose_files(QWidget* parent, const QString& title,
                                                  const QString& filter) {
     QStringList chosen = inner_->choose_files(parent, title, filter);

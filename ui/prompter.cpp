@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace cloakwing {
 
@@ -14,6 +15,18 @@ void DialogPrompter::show_message(QWidget* parent, Kind kind, const QString& tit
     box.setObjectName(QStringLiteral("message_box"));
     box.setInformativeText(informative);
     box.exec();
+}
+
+bool DialogPrompter::ask(QWidget* parent, const QString& title, const QString& text,
+                         const QString& informative, const QString& yes) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("message_box"));
+    box.setInformativeText(informative);
+    QPushButton* go = box.addButton(yes, QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.exec();
+    return box.clickedButton() == go;
 }
 
 QStringList DialogPrompter::choose_files(QWidget* parent, const QString& title,

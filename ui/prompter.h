@@ -22,6 +22,10 @@ class Prompter {
     void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text) {
         show_message(parent, kind, title, text, QString());
     }
+    // A warning box with two buttons; true when the user picks `yes`, false for "Keep" or
+    // closing the box.
+    virtual bool ask(QWidget* parent, const QString& title, const QString& text,
+                     const QString& informative, const QString& yes) = 0;
     // The chosen files in order; empty when the user cancels.
     virtual QStringList choose_files(QWidget* parent, const QString& title,
                                      const QString& filter) = 0;
@@ -33,6 +37,8 @@ class DialogPrompter final : public Prompter {
     using Prompter::show_message;
     void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text,
                       const QString& informative) override;
+    bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative,
+             const QString& yes) override;
     QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
 };
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
@@ -39,6 +40,8 @@ class DeleteOrHideTest : public QObject {
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void names_the_file_only();
+    void delete_removes_only_what_was_processed_data();
+    void delete_removes_only_what_was_processed();
     void long_names_are_shown_whole_data();
     void long_names_are_shown_whole();
     void buttons_act_on_the_full_path_and_close_data();
@@ -64,6 +67,66 @@ void DeleteOrHideTest::names_the_file_only() {
     QCOMPARE(dialog->size(), QSize(320, 130));
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete or Hide Original?"));
+}
+
+void DeleteOrHideTest::delete_removes_only_what_was_processed_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("user_says_delete");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("box_title");
+    QTest::newRow("unchanged") << "" << false << true << "";
+    QTest::newRow("lines appended") << "append" << true << false << "File changed";
+    QTest::newRow("replaced under the same name") << "replace" << true << false << "File changed";
+    QTest::newRow("another hard link, kept")
+        << "link" << false << false << "Delete or Hide Original?";
+    QTest::newRow("another hard link, deleted")
+        << "link" << true << true << "Delete or Hide Original?";
+}
+
+void DeleteOrHideTest::delete_removes_only_what_was_processed() {
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, user_says_delete);
+    QFETCH(bool, removed);
+    QFETCH(QString, box_title);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("report.txt", "first version\n");
+    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    drop_files(zone(*app, "encrypt_drop"), {qs(file)});
+    QCOMPARE(prompter->messages.size(), 1u);  // "Encrypted"
+    prompter->messages.clear();
+    prompter->next_answer = user_says_delete;
+
+    if (meanwhile == "append") {
+        std::ofstream(file, std::ios::app) << "a line written after the encryption\n";
+    } else if (meanwhile == "replace") {  // as editors save: a new file renamed over it
+        const fs::path saved = work.file("report.txt~", "first version\n");
+        fs::rename(saved, file);
+    } else if (meanwhile == "link") {
+        fs::create_hard_link(file, work.root() / "other name.txt");
+    }
+    const std::string console = capture_stdout(
+        [&] { click_button(app->findChild<DeleteOrHideDialog*>(), "delete_button"); });
+
+    QCOMPARE(!fs::exists(file), removed);
+    if (box_title.isEmpty()) {
+        QVERIFY(prompter->messages.empty());
+        return;
+    }
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].kind, Prompter::Kind::warning);
+    QCOMPARE(prompter->messages[0].title, box_title);
+    QVERIFY(prompter->messages[0].text.contains(qs(file)));
+    if (meanwhile == "link") {
+        QCOMPARE(prompter->messages[0].informative,
+                 QStringLiteral("The content is still reachable through another name."));
+    } else {
+        QVERIFY2(prompter->messages[0].informative.contains("changed after it was encrypted"),
+                 qPrintable(prompter->messages[0].informative));
+        QCOMPARE(program_lines_of(console).size(), 1u);
+        QVERIFY(program_lines_of(console)[0].starts_with("Delete error: " + file.string()));
+    }
 }
 
 void DeleteOrHideTest::long_names_are_shown_whole_data() {
@@ -120,11 +183,10 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
         << "delete_button" << false << true << true << "Delete error: "
         << "Delete error" << QStringList{"Directory not empty.", "The file is still there."};
 #if defined(__linux__)
-    // No hidden mark on Linux: hiding is refused and the file stays as it was.
+    // No hidden mark on Linux: hiding is refused with a console line only, and the file
+    // stays as it was.
     QTest::newRow("hide") << "hide_button" << true << false << true << "Hide error: "
-                          << "Hide error"
-                          << QStringList{"Hiding files is not supported on this system.",
-                                         "The file is still visible."};
+                          << "" << QStringList();
 #endif
 }
 

@@ -22,6 +22,12 @@ void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title, 
         {kind, title, text, informative, open_dialog_count(), observe ? observe() : QString()});
 }
 
+bool RecordingPrompter::ask(QWidget* parent, const QString& title, const QString& text,
+                            const QString& informative, const QString&) {
+    show_message(parent, Kind::warning, title, text, informative);
+    return next_answer;
+}
+
 QStringList RecordingPrompter::choose_files(QWidget*, const QString&, const QString&) {
     ++choices_asked;
     return next_choice;
