@@ -12,7 +12,7 @@ packages=(
   xvfb xauth imagemagick
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
-  x11-utils
+  x11-utils openbox xdotool
   weston qt6-wayland
   # The other platforms (scripts/windows-test.sh, scripts/check-platforms.sh) and the Python
   # Fernet peer the Windows program is checked against.
