@@ -180,6 +180,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, RefusedRun, ::testing::Values(
     UntouchedCase{"output_dir_without_value",
                   {"encrypt", "--password-stdin", "plain.txt", "--output-dir"},
                   kPasswordLine, 2, "", kHint},
+    // Two folders would leave it unclear where the files went.
+    UntouchedCase{"output_dir_twice",
+                  {"encrypt", "--password-stdin", "--output-dir", "a", "--output-dir", "b",
+                   "plain.txt"},
+                  kPasswordLine, 2, "", "--output-dir given twice"},
+    UntouchedCase{"output_dir_twice_with_equals",
+                  {"decrypt", "--password-stdin", "--output-dir=a", "sealed.enc",
+                   "--output-dir=b"},
+                  kPasswordLine, 2, "", "--output-dir given twice"},
     UntouchedCase{"no_terminal_to_ask", {"encrypt", "plain.txt"}, kPasswordLine, 2, "",
                   "--password-stdin"}),
     [](const auto& info) { return std::string(info.param.name); });
