@@ -70,7 +70,8 @@ class OutputFile {
   private:
     OutputFile(int fd, std::filesystem::path folder, std::filesystem::path temp_path)
         : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
-    Result<std::filesystem::path> commit_named(std::string_view wanted_name);
+    Result<std::filesystem::path> commit_named(std::string_view wanted_name,
+                                               std::filesystem::perms permissions);
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start.
