@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <new>
 
-#include "core/console.h"
-#include "core/files/file_names.h"
-#include "core/file_step.h"
 #include "cli/interruption.h"
-#include "core/keys/key_prefetch.h"
-#include "core/messages.h"
 #include "cli/output_folder.h"
 #include "cli/printable.h"
 #include "cli/progress_line.h"
+#include "core/console.h"
+#include "core/file_step.h"
+#include "core/files/file_names.h"
+#include "core/keys/key_prefetch.h"
+#include "core/messages.h"
 
 namespace cloakwing::cli {
 namespace {
@@ -88,11 +88,11 @@ Outcome for_each_file(std::span<const std::string> files, std::string_view prefi
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string& file = files[index];
         if (caught_interruption() != 0) return Outcome::interrupted;
-        auto progress = progress_on_stderr(printable(name_of(fs::path(file))));
+        auto progress = progress_on_stderr(printable(name_of(path_from_utf8(file))));
         const ProgressFn on_progress = progress_for(progress.get());
         const FileOutcome outcome = guarded([&] {
             return with_key_made_ahead(keys, index, [&](std::optional<PreparedKey> made_ahead) {
-                return step(fs::path(file), on_progress, std::move(made_ahead));
+                return step(path_from_utf8(file), on_progress, std::move(made_ahead));
             });
         });
         progress.reset();

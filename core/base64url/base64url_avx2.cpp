@@ -113,14 +113,17 @@ CLOAKWING_AVX2_TARGET bool decode_groups_avx2(const char* text, std::size_t leng
 
 #else
 
+#include "core/base/check.h"
+
 namespace cloakwing::base64url::kernels {
 
-// Never chosen off x86; kept so that every build links the same names.
-void encode_groups_avx2(const std::uint8_t* bytes, std::size_t count, char* text) {
-    encode_groups_scalar(bytes, count, text);
+// Off x86 there is no AVX2: asking for it is a fault in the caller, which should have gone
+// by fastest_kernel(). Kept so that every build links the same names.
+void encode_groups_avx2(const std::uint8_t*, std::size_t, char*) {
+    precondition_failed("the AVX2 Base64 kernel off x86", __FILE__, __LINE__);
 }
-bool decode_groups_avx2(const char* text, std::size_t length, std::uint8_t* bytes) {
-    return decode_groups_scalar(text, length, bytes);
+bool decode_groups_avx2(const char*, std::size_t, std::uint8_t*) {
+    precondition_failed("the AVX2 Base64 kernel off x86", __FILE__, __LINE__);
 }
 
 }  // namespace cloakwing::base64url::kernels

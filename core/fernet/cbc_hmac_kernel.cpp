@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/check.h"
 #include "core/base/cpu_features.h"
 
 #if defined(__x86_64__)
@@ -192,6 +193,7 @@ CbcHmacKernel::CbcHmacKernel(std::span<const std::uint8_t, 16> encryption_key,
                              std::span<const std::uint8_t, kBlock> iv,
                              std::span<const std::uint8_t> signing_key,
                              std::span<const std::uint8_t> header) {
+    CLOAKWING_EXPECTS(available(), "the one-pass AES and SHA kernel on a processor without them");
 #if CLOAKWING_HAS_CBC_HMAC_KERNEL
     expand_key(encryption_key.data(), round_keys_.data());
 #endif
@@ -229,6 +231,7 @@ void CbcHmacKernel::sign(const std::uint8_t* bytes, std::size_t length) {
 }
 
 void CbcHmacKernel::encrypt(std::span<const std::uint8_t> plaintext, std::uint8_t* ciphertext) {
+    CLOAKWING_EXPECTS(plaintext.size() % kBlock == 0, "whole blocks only");
 #if CLOAKWING_HAS_CBC_HMAC_KERNEL
     // The step encrypted last is signed while the next is encrypted.
     const std::uint8_t* unsigned_bytes = nullptr;
@@ -254,8 +257,7 @@ void CbcHmacKernel::encrypt(std::span<const std::uint8_t> plaintext, std::uint8_
     }
     if (unsigned_length > 0) sign(unsigned_bytes, unsigned_length);
 #else
-    (void)plaintext;
-    (void)ciphertext;
+    (void)ciphertext;  // the constructor stopped the program before this
 #endif
 }
 

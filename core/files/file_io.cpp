@@ -1,124 +1,22 @@
 #include "core/files/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "core/files/file_names.h"
 #include "core/files/name_length.h"
 #include "core/files/no_overwrite.h"
+#include "core/files/platform.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
 
 namespace fs = std::filesystem;
+using namespace platform;
+
 namespace {
-
-constexpr fs::perms kReadWriteBits = fs::perms::owner_read | fs::perms::owner_write |
-                                     fs::perms::group_read | fs::perms::group_write |
-                                     fs::perms::others_read | fs::perms::others_write;
-
-struct FileFacts {
-    std::uint64_t size = 0;
-    fs::perms permissions = fs::perms::none;
-};
-
-// The few POSIX calls we need, under their Windows CRT names where they differ.
-#if defined(_WIN32)
-int open_for_reading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
-long long read_some(int fd, std::uint8_t* buffer, std::size_t n) {
-    return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
-long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
-    return _write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
-int sync_file(int fd) { return _commit(fd); }
-int set_permissions(int, fs::perms) { return 0; }  // the folder's access rules apply instead
-void make_blocking(int) {}
-int close_file(int fd) { return _close(fd); }
-// The facts of a regular file; errno is EINVAL for anything else.
-bool regular_file_facts(int fd, FileFacts& facts) {
-    struct _stat64 info {};
-    if (_fstat64(fd, &info) != 0) return false;
-    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
-        errno = EINVAL;
-        return false;
-    }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
-    facts.permissions = kOwnerReadWrite;
-    return true;
-}
-void sync_folder(const fs::path&) {}  // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves
-void start_write_back(int, std::uint64_t, std::uint64_t) {}
-#else
-// Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
-// anything but a regular file.
-int open_for_reading(const fs::path& p) {
-    return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-}
-long long read_some(int fd, std::uint8_t* buffer, std::size_t n) { return ::read(fd, buffer, n); }
-long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
-    return ::write(fd, bytes, n);
-}
-// Starts writing a range to the device without waiting for it, so that the flush at the end
-// finds little left to do. Best effort: where it is missing or refused, the flush does it all.
-void start_write_back(int fd, std::uint64_t from, std::uint64_t length) {
-#if defined(__linux__)
-    (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length),
-                            SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-    (void)from;
-    (void)length;
-#endif
-}
-int sync_file(int fd) {
-#if defined(__APPLE__)
-    // On macOS fsync leaves the data in the drive's cache; only F_FULLFSYNC reaches the
-    // medium. Some file systems refuse it, and then fsync is the best there is.
-    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
-#endif
-    return ::fsync(fd);
-}
-int set_permissions(int fd, fs::perms permissions) {
-    return ::fchmod(fd, static_cast<mode_t>(permissions & kReadWriteBits));
-}
-void make_blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-int close_file(int fd) { return ::close(fd); }
-// The facts of a regular file; errno is EINVAL for anything else.
-bool regular_file_facts(int fd, FileFacts& facts) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return false;
-    if (!S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
-    facts.permissions = static_cast<fs::perms>(info.st_mode) & kReadWriteBits;
-    return true;
-}
-// Makes a rename in the folder durable. Best effort: some file systems cannot sync folders.
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-#endif
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -149,19 +47,6 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
     return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
                        utf8_of(folder));
 }
-
-#if defined(O_TMPFILE)
-// A file with no name in `folder`, or -1 with errno; EOPNOTSUPP and the like when the file
-// system (or an old kernel, EISDIR) cannot make one.
-int create_anonymous(const fs::path& folder) {
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
-bool cannot_make_anonymous(int error) {
-    return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL ||
-           error == ENOSYS;
-}
-#endif
 
 }  // namespace
 
@@ -220,13 +105,11 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
 
 Result<OutputFile> OutputFile::create_in(const fs::path& folder) {
     remove_abandoned_temporaries(folder);
-#if defined(O_TMPFILE)
     const int fd = create_anonymous(folder);
     if (fd >= 0) return OutputFile(fd, folder, {});
     if (!cannot_make_anonymous(errno)) {
         return io_failure("cannot create a file in", folder, last_error());
     }
-#endif
     fs::path temp_path;
     auto fd_or_failure = create_locked_temporary(folder, temp_path);
     if (!fd_or_failure) return fd_or_failure.failure();
@@ -282,12 +165,9 @@ Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms perm
 }
 
 Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {
-#if defined(_WIN32)
-    // Windows renames no file that is open.
-    if (close_file(std::exchange(fd_, -1)) != 0) {
+    if (!renames_open_files() && close_file(std::exchange(fd_, -1)) != 0) {
         return io_failure("cannot write to", folder_, last_error());
     }
-#endif
     // Renamed while it is still open and locked, so that no sweeper takes it for abandoned.
     auto final_path = claim_free_name(folder_, wanted_name, [&](const fs::path& target) {
         return rename_no_replace(temp_path_, target);
@@ -304,25 +184,23 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perm
     return final_path;
 }
 
-#if defined(O_TMPFILE)
 Status OutputFile::copy_from(int fd) {
     constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> buffer(kCopyChunk);
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+    for (std::uint64_t offset = 0;;) {
+        const long long got = read_at(fd, buffer.data(), buffer.size(), offset);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return io_failure("cannot write to", folder_, last_error());
         if (got == 0) return success();
-        offset += got;
+        offset += static_cast<std::uint64_t>(got);
         if (auto written = write({buffer.data(), static_cast<std::size_t>(got)}); !written) {
             return written;
         }
     }
 }
-#endif
 
+// Only files made by create_anonymous get here.
 Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::perms permissions) {
-#if defined(O_TMPFILE)
     std::error_code unsupported;
     auto final_path = claim_free_name(folder_, wanted_name, [&](const fs::path& target) {
         std::error_code error = link_no_replace(fd_, target);
@@ -345,11 +223,6 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     if (!copied) return copied.failure();
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
     return commit_named(wanted_name, permissions);
-#else
-    (void)wanted_name;
-    (void)permissions;
-    return Failure::internal("a file without a name on a system that cannot make one");
-#endif
 }
 
 }  // namespace cloakwing

@@ -13,13 +13,12 @@ namespace cloakwing {
 std::error_code rename_no_replace(const std::filesystem::path& from,
                                   const std::filesystem::path& to);
 
-#if defined(__linux__)
-// Links the name-less file open as `fd` (made with O_TMPFILE) in as `to`.
+// Links the name-less file open as `fd` (made by platform::create_anonymous) in as `to`.
+// Fails as unsupported where the system cannot.
 std::error_code link_no_replace(int fd, const std::filesystem::path& to);
 
 // The errors that say a file system has no such operation, as against a refusal of this one
 // name (taken, too long, no room, no right).
 bool is_unsupported(std::error_code error);
-#endif
 
 }  // namespace cloakwing

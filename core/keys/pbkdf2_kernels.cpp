@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/check.h"
 #include "core/base/cpu_features.h"
 
 #if defined(__x86_64__)
@@ -226,6 +227,22 @@ CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& in
     store_words(b.sum_high, &sums[1][4]);
 }
 
+#else
+
+// Off x86 there are no SHA instructions: asking for them is a fault in the caller.
+[[noreturn]] void sha_extensions_unavailable() {
+    precondition_failed("the SHA extensions kernel off x86", __FILE__, __LINE__);
+}
+void compress_sha_extensions(Sha256State&, const Sha256Block&) { sha_extensions_unavailable(); }
+void chain_rounds_sha_extensions(const Sha256State&, const Sha256State&, Sha256State, Sha256State&,
+                                 std::uint64_t) {
+    sha_extensions_unavailable();
+}
+void chain_round_pairs_sha_extensions(const Sha256State&, const Sha256State&, ChainPair&,
+                                      std::uint64_t) {
+    sha_extensions_unavailable();
+}
+
 #endif
 
 }  // namespace
@@ -238,10 +255,7 @@ Kernel fastest_kernel() {
 }
 
 void compress(Sha256State& state, const Sha256Block& block, Kernel kernel) {
-#if CLOAKWING_HAS_SHA_KERNEL
     if (kernel == Kernel::sha_extensions) return compress_sha_extensions(state, block);
-#endif
-    (void)kernel;
     OpensslCompressor().compress(state, block);
 }
 
@@ -288,22 +302,17 @@ HmacPads hmac_pads(std::span<const std::uint8_t> key_block, Kernel kernel) {
 
 void chain_rounds(const Sha256State& inner_pad, const Sha256State& outer_pad, Sha256State u,
                   Sha256State& sum, std::uint64_t rounds, Kernel kernel) {
-#if CLOAKWING_HAS_SHA_KERNEL
     if (kernel == Kernel::sha_extensions) {
         return chain_rounds_sha_extensions(inner_pad, outer_pad, u, sum, rounds);
     }
-#endif
-    (void)kernel;
     chain_rounds_openssl(inner_pad, outer_pad, u, sum, rounds);
 }
 
 void chain_round_pairs(const Sha256State& inner_pad, const Sha256State& outer_pad, ChainPair& sums,
                        std::uint64_t rounds, Kernel kernel) {
-#if CLOAKWING_HAS_SHA_KERNEL
     if (kernel == Kernel::sha_extensions) {
         return chain_round_pairs_sha_extensions(inner_pad, outer_pad, sums, rounds);
     }
-#endif
     for (Sha256State& sum : sums) chain_rounds(inner_pad, outer_pad, sum, sum, rounds, kernel);
 }
 

@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/files/platform.h"
+
+namespace cloakwing::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr fs::perms kReadWriteBits = fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::group_write |
+                                     fs::perms::others_read | fs::perms::others_write;
+
+}  // namespace
+
+// Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
+// anything but a regular file.
+int open_for_reading(const fs::path& p) {
+    return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+void make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool regular_file_facts(int fd, FileFacts& facts) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.permissions = static_cast<fs::perms>(info.st_mode) & kReadWriteBits;
+    return true;
+}
+
+long long read_some(int fd, std::uint8_t* buffer, std::size_t n) { return ::read(fd, buffer, n); }
+
+long long read_at(int fd, std::uint8_t* buffer, std::size_t n, std::uint64_t offset) {
+    return ::pread(fd, buffer, n, static_cast<off_t>(offset));
+}
+
+long long write_some(int fd, const std::uint8_t* bytes, std::size_t n) {
+    return ::write(fd, bytes, n);
+}
+
+// Where the range call is missing or refused, the flush at commit does it all.
+void start_write_back(int fd, std::uint64_t from, std::uint64_t length) {
+#if defined(__linux__)
+    (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)length;
+#endif
+}
+
+int sync_file(int fd) {
+#if defined(__APPLE__)
+    // On macOS fsync leaves the data in the drive's cache; only F_FULLFSYNC reaches the
+    // medium. Some file systems refuse it, and then fsync is the best there is.
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return ::fsync(fd);
+}
+
+int set_permissions(int fd, fs::perms permissions) {
+    return ::fchmod(fd, static_cast<mode_t>(permissions & kReadWriteBits));
+}
+
+int close_file(int fd) { return ::close(fd); }
+
+// Some file systems cannot sync folders.
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+bool renames_open_files() { return true; }
+
+int create_anonymous(const fs::path& folder) {
+#if defined(O_TMPFILE)
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// An old kernel says EISDIR for O_TMPFILE.
+bool cannot_make_anonymous(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL ||
+           error == ENOSYS;
+}
+
+}  // namespace cloakwing::platform

@@ -1,0 +1,60 @@
+#pragma once
+// The system calls behind this folder's files, for their own use only. Each is defined once
+// in a *_posix.cpp and once in a *_windows.cpp; the build compiles the pair for its platform.
+// Calls that fail return -1 (or false) and leave the reason in errno.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+
+namespace cloakwing::platform {
+
+// ---- file_io -----------------------------------------------------------------------------
+
+struct FileFacts {
+    std::uint64_t size = 0;
+    std::filesystem::perms permissions = std::filesystem::perms::none;
+};
+
+// Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.
+int open_for_reading(const std::filesystem::path& path);
+void make_blocking(int fd);
+// The facts of a regular file; false with errno EINVAL for anything else.
+bool regular_file_facts(int fd, FileFacts& facts);
+long long read_some(int fd, std::uint8_t* buffer, std::size_t n);
+long long read_at(int fd, std::uint8_t* buffer, std::size_t n, std::uint64_t offset);
+long long write_some(int fd, const std::uint8_t* bytes, std::size_t n);
+// Starts writing a range to the device without waiting. Best effort.
+void start_write_back(int fd, std::uint64_t from, std::uint64_t length);
+int sync_file(int fd);
+int set_permissions(int fd, std::filesystem::perms permissions);
+int close_file(int fd);
+// Makes a rename in the folder durable. Best effort.
+void sync_folder(const std::filesystem::path& folder);
+// Whether a file may be renamed while it is open.
+bool renames_open_files();
+
+// A file with no name in `folder`, or -1 with errno; EOPNOTSUPP and the like (see
+// cannot_make_anonymous) where the system or its file system cannot make one.
+int create_anonymous(const std::filesystem::path& folder);
+bool cannot_make_anonymous(int error);
+
+// ---- temporary_files ---------------------------------------------------------------------
+
+inline constexpr int kCreateAttempts = 8;
+
+// Shared by both platforms' create_locked_temporary, defined in temporary_files.cpp: a fresh
+// ".cloakwing-<hex>.part" name, and the failure to make a file in `folder`.
+Result<std::string> new_temporary_name();
+Failure cannot_create_in(const std::filesystem::path& folder, int error);
+
+// ---- name_length -------------------------------------------------------------------------
+
+// How much of a folder's name limit `name_utf8` uses: bytes, or UTF-16 units on Windows.
+std::size_t name_length(std::string_view name_utf8);
+
+}  // namespace cloakwing::platform
