@@ -119,9 +119,16 @@ class Started {
     pid_t pid_ = -1;
 };
 
+// In memory where there is a tmpfs: each whole run flushes some 150 MiB at commit, and the
+// kills are about names, not about the disk.
+fs::path scratch_parent() {
+    std::error_code error;
+    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
 // The plaintext and its ".enc", made once for all the cases.
 struct Inputs {
-    TempDir dir;
+    TempDir dir{scratch_parent()};
     std::string plaintext = make_plaintext();
     fs::path plain = dir.path() / "plain.bin";
     fs::path sealed = dir.path() / "plain.bin.enc";
@@ -187,7 +194,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
     }
 
     static Inputs* inputs_;
-    TempDir work_;
+    TempDir work_{scratch_parent()};
 };
 
 Inputs* CliKill::inputs_ = nullptr;
