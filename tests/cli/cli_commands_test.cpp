@@ -328,6 +328,9 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
         // "made" is created before the name proves too long, and must go again.
         {"name too long",
          {"encrypt", "--password-stdin", "--output-dir", "made/" + too_long, "plain.txt"}},
+        // The folder's name and the reason quoting it reach the terminal escaped.
+        {"control characters in its name",
+         {"encrypt", "--password-stdin", "--output-dir", "blocker/a\nb\x1b[31m\x7f", "plain.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +340,7 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_TRUE(result.err.starts_with("Cannot create output folder ")) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x7f"), std::string::npos) << result.err;
         EXPECT_EQ(listing(dir()), before);
     }
 }

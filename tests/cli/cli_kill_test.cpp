@@ -178,6 +178,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
             fs::remove(entry.path());
         }
         EXPECT_LE(temporaries, 1) << "the run before did not remove what the one before it left";
+        temporaries_seen_ += temporaries;
     }
 
     bool is_whole(const fs::path& file) {
@@ -194,6 +195,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
     }
 
     static Inputs* inputs_;
+    int temporaries_seen_ = 0;
     TempDir work_{scratch_parent()};
 };
 
@@ -229,6 +231,9 @@ TEST_P(CliKill, LeavesNothingLastingAtAnyMoment) {
         check_left(folder);
         ASSERT_TRUE(fs::exists(input));
     }
+
+    // Most kills land while the output is written; with named temporaries, some must show.
+    if (c.temporaries == Temporaries::named) EXPECT_GT(temporaries_seen_, 0);
 
     Started last(work_.path(), c, input, folder);
     const int status = last.wait();

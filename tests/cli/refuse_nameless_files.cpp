@@ -36,13 +36,7 @@ int open(const char* path, int flags, ...) {
     return fd;
 }
 
-int open64(const char* path, int flags, ...) {
-    static const auto real_open = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open64"));
-    va_list args;
-    va_start(args, flags);
-    const int fd = open_unless_nameless(real_open, path, flags, args);
-    va_end(args);
-    return fd;
-}
+// The same call on 64-bit systems, under the name large-file builds use.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"
