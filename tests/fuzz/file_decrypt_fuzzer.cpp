@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace cloakwing;
     using namespace cloakwing::fuzz;
     const std::span<const std::uint8_t> file(data, size);
+    // No key made ahead can be for a salt cut short, so the step would derive one (22 ms)
+    // before the empty token fails; the file tests cover such files.
+    if (file.size() < kSaltLength) return 0;
     const Folders& where = folders();
     const fs::path encrypted = where.input / kEncryptedName;
     write_file(encrypted, file);
