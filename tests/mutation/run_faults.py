@@ -4,7 +4,8 @@ rebuilds only the targets it names, runs the ctest tests it names, puts the sour
 reports which faults no test caught. Not part of CI: a run takes several minutes per fault.
 
 Usage: tests/mutation/run_faults.py BUILD_DIR [--only TEXT] [--table FILE]
-BUILD_DIR is a configured build of this worktree (e.g. one made by scripts/build.sh).
+BUILD_DIR is a configured build of the tree this script sits in. While a fault is applied the
+source holds it: run this in a copy of its own (see HACKING.md), not in a tree you build from.
 """
 import argparse
 import pathlib
