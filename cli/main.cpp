@@ -41,6 +41,16 @@ int usage_error(std::string_view message) {
 std::variant<SecretBytes, int> obtain_password(const Arguments& args) {
     const bool encrypting = args.command == Command::encrypt;
     const auto follows_rules = [&](const SecretBytes& password) {
+        switch (check_password_text(as_text(password))) {
+            case PasswordText::usable:
+                break;
+            case PasswordText::not_utf8:
+                print_error("cloakwing-cli: " + std::string(kPasswordNotUtf8Text));
+                return false;
+            case PasswordText::holds_nul:
+                print_error("cloakwing-cli: " + std::string(kPasswordHoldsNulText));
+                return false;
+        }
         if (encrypting ? is_password_strong(as_text(password))
                        : meets_decryption_minimum(as_text(password))) {
             return true;

@@ -12,6 +12,7 @@
 
 #include "ui/banner.h"
 #include "core/console.h"
+#include "core/files/temporary_files.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/dialog_cascade.h"
 #include "ui/drop_zone.h"
@@ -84,6 +85,8 @@ Result<std::unique_ptr<CloakerApp>> CloakerApp::create(const AppSetup& setup,
     const auto decryption_folder = setup.working_folder / "DecryptedFiles";
     for (const auto& folder : {encryption_folder, decryption_folder}) {
         if (auto made = make_folder(folder); !made) return made.failure();
+        // What a crash left there (plaintext, maybe) goes now, not at the next drop.
+        remove_abandoned_temporaries(folder);
     }
     std::unique_ptr<CloakerApp> app(new CloakerApp(QIcon(QPixmap::fromImage(icon.value())),
                                                    encryption_folder, decryption_folder,
