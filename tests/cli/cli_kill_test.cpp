@@ -161,10 +161,12 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
     void check_left(const fs::path& folder) {
         if (!fs::exists(folder)) return;
         int temporaries = 0;
+        int marks = 0;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (is_our_temporary_name(name)) {
-                ++temporaries;
+            const bool temporary = is_our_temporary_name(name);
+            if (temporary || is_our_mark_name(name)) {
+                ++(temporary ? temporaries : marks);
                 EXPECT_EQ(GetParam().temporaries, Temporaries::named) << name;
                 EXPECT_EQ(fs::status(entry).permissions() &
                               (fs::perms::group_all | fs::perms::others_all),
@@ -178,6 +180,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
             fs::remove(entry.path());
         }
         EXPECT_LE(temporaries, 1) << "the run before did not remove what the one before it left";
+        EXPECT_LE(marks, 1) << "the run before did not remove what the one before it left";
         temporaries_seen_ += temporaries;
     }
 
@@ -239,7 +242,8 @@ TEST_P(CliKill, LeavesNothingLastingAtAnyMoment) {
     const int status = last.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_FALSE(is_our_temporary_name(entry.path().filename().string()))
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(is_our_temporary_name(name) || is_our_mark_name(name))
             << "a finished run left " << entry.path();
     }
 }
