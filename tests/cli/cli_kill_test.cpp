@@ -120,10 +120,14 @@ class Started {
 };
 
 // In memory where there is a tmpfs: each whole run flushes some 150 MiB at commit, and the
-// kills are about names, not about the disk.
-fs::path scratch_parent() {
+// kills are about names, not about the disk. Named temporaries stay on the disk, where the
+// flush before the rename is long enough for kills to land in it.
+fs::path scratch_parent(Temporaries temporaries = Temporaries::nameless) {
     std::error_code error;
-    return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (temporaries == Temporaries::nameless && fs::is_directory("/dev/shm", error)) {
+        return "/dev/shm";
+    }
+    return fs::temp_directory_path();
 }
 
 // The plaintext and its ".enc", made once for all the cases.
@@ -199,7 +203,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
 
     static Inputs* inputs_;
     int temporaries_seen_ = 0;
-    TempDir work_{scratch_parent()};
+    TempDir work_{scratch_parent(GetParam().temporaries)};
 };
 
 Inputs* CliKill::inputs_ = nullptr;
