@@ -11,6 +11,7 @@
 #include "cli/interruption.h"
 #include "cli/output_folder.h"
 #include "cli/password_prompt.h"
+#include "cli/printable.h"
 #include "cli/terminal.h"
 #include "core/base/secret_bytes.h"
 #include "core/console.h"
@@ -102,7 +103,8 @@ int run(const Arguments& args) {
     catch_interruptions();
     auto folder = OutputFolder::prepare(path_from_utf8(folder_name));
     if (!folder) {
-        print_error("Cannot create output folder " + folder_name + ": " + folder.failure().text);
+        print_error("Cannot create output folder " + printable(folder_name) + ": " +
+                    printable(folder.failure().text));
         return kSomeFailed;
     }
     const std::filesystem::path& where = folder.value().path();

@@ -1,19 +1,20 @@
 #include "core/file_operations.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/files/chunk_reader.h"
-#include "core/console.h"
-#include "core/fernet/fernet.h"
-#include "core/files/file_io.h"
-#include "core/files/file_names.h"
-#include "core/keys/key_derivation.h"
-#include "core/messages.h"
-#include "core/files/name_length.h"
 #include "core/base/random.h"
 #include "core/base/secret_bytes.h"
+#include "core/console.h"
+#include "core/fernet/fernet.h"
+#include "core/files/chunk_reader.h"
+#include "core/files/file_io.h"
+#include "core/files/file_names.h"
+#include "core/files/name_length.h"
+#include "core/keys/key_derivation.h"
+#include "core/messages.h"
 
 namespace cloakwing {
 
@@ -23,6 +24,7 @@ namespace {
 
 // Files are read in chunks this large: half a megabyte measured faster than a whole one.
 constexpr std::size_t kChunk = 512 * 1024;
+constexpr std::size_t kSmallestChunk = 4096;
 
 // From this size on, a file's work uses both cores; below it, starting threads costs more
 // than it saves.
@@ -55,7 +57,12 @@ bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t to
 template <class Step>
 Status pump(InputFile& input, std::uint64_t done, Cores reading, const ProgressFn& progress,
             Step step) {
-    ChunkReader reader(input, kChunk, reading);
+    // A small file needs buffers no larger than itself, not half a megabyte zeroed and wiped.
+    const std::uint64_t rest = input.size() > done ? input.size() - done : 0;
+    ChunkReader reader(
+        input,
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(rest + 1, kSmallestChunk, kChunk)),
+        reading);
     for (;;) {
         if (!keep_going(progress, done, input.size())) return Failure::cancelled();
         auto chunk = reader.next();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 machine to every test: installs what is missing, builds,
 # runs the whole suite, then builds and runs the core and command-line tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and last fuzzes the token decoder, file
-# decryption and Base64url with clang's libFuzzer for a minute each. Then the Windows leg
-# (scripts/windows-test.sh) and the syntax checks for libc++ and aarch64.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last fuzzes the token decoder (alone
+# and against an OpenSSL reference), file decryption and Base64url with clang's libFuzzer for
+# a minute each. Then the Windows leg (scripts/windows-test.sh) and the syntax checks for
+# libc++ and aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -189,15 +189,16 @@ Status OutputFile::write(std::string_view text) {
 
 Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms permissions) {
     // Best effort: a file system that keeps no permissions (FAT, VM shared folders) refuses
-    // the change, and owner-only is never more than the input had.
-    (void)set_permissions(fd_, permissions);
+    // the change, and owner-only is never more than the input had. A named temporary keeps
+    // owner-only until it has its final name: killed before, it must not be left readable.
+    if (temp_path_.empty()) (void)set_permissions(fd_, permissions);
     // A full disk may only show at the flush or the close, so both are checked.
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
     return temp_path_.empty() ? commit_anonymous(wanted_name, permissions)
-                              : commit_named(wanted_name);
+                              : commit_named(wanted_name, permissions);
 }
 
-Result<fs::path> OutputFile::commit_named(std::string_view wanted_name) {
+Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {
     if (!renames_open_files() && close_file(std::exchange(fd_, -1)) != 0) {
         return io_failure("cannot write to", folder_, last_error());
     }
@@ -209,6 +210,7 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name) {
     });
     if (!final_path) return final_path;
     temp_path_.clear();
+    if (fd_ >= 0) (void)set_permissions(fd_, permissions);
     drop_mark();
     if (fd_ >= 0 && close_file(std::exchange(fd_, -1)) != 0) {
         const auto error = last_error();
@@ -255,9 +257,8 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     const Status copied = copy_from(anonymous);
     close_file(anonymous);
     if (!copied) return copied.failure();
-    (void)set_permissions(fd_, permissions);
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
-    return commit_named(wanted_name);
+    return commit_named(wanted_name, permissions);
 }
 
 }  // namespace cloakwing

@@ -83,7 +83,8 @@ class OutputFile {
           mark_path_(std::move(temporary.mark_path)) {}
     // Takes `temporary` for the file, whose bytes are then written to it.
     void use_named(NamedTemporary temporary);
-    Result<std::filesystem::path> commit_named(std::string_view wanted_name);
+    Result<std::filesystem::path> commit_named(std::string_view wanted_name,
+                                               std::filesystem::perms permissions);
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start.

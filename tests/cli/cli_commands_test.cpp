@@ -195,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, RefusedRun, ::testing::Values(
     UntouchedCase{"output_dir_without_value",
                   {"encrypt", "--password-stdin", "plain.txt", "--output-dir"},
                   kPasswordLine, 2, "", kHint},
+    // Two folders would leave it unclear where the files went.
+    UntouchedCase{"output_dir_twice",
+                  {"encrypt", "--password-stdin", "--output-dir", "a", "--output-dir", "b",
+                   "plain.txt"},
+                  kPasswordLine, 2, "", "--output-dir given twice"},
+    UntouchedCase{"output_dir_twice_with_equals",
+                  {"decrypt", "--password-stdin", "--output-dir=a", "sealed.enc",
+                   "--output-dir=b"},
+                  kPasswordLine, 2, "", "--output-dir given twice"},
     UntouchedCase{"no_terminal_to_ask", {"encrypt", "plain.txt"}, kPasswordLine, 2, "",
                   "--password-stdin"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -334,6 +343,9 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
         // "made" is created before the name proves too long, and must go again.
         {"name too long",
          {"encrypt", "--password-stdin", "--output-dir", "made/" + too_long, "plain.txt"}},
+        // The folder's name and the reason quoting it reach the terminal escaped.
+        {"control characters in its name",
+         {"encrypt", "--password-stdin", "--output-dir", "blocker/a\nb\x1b[31m\x7f", "plain.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +355,7 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_TRUE(result.err.starts_with("Cannot create output folder ")) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x7f"), std::string::npos) << result.err;
         EXPECT_EQ(listing(dir()), before);
     }
 }

@@ -20,9 +20,9 @@ namespace {
 using CliReporting = CliTest;
 
 // A name with a line break, an escape sequence that would turn a terminal red, a backslash,
-// a C1 control character and a byte that is not UTF-8.
-const std::string kHostileName = "bad\nname\x1b[31m\\\xc2\x9b\xff.txt";
-const std::string kHostileShown = "bad\\nname\\x1b[31m\\\\\\xc2\\x9b\\xff.txt";
+// DEL, a C1 control character and a byte that is not UTF-8.
+const std::string kHostileName = "bad\nname\x1b[31m\\\x7f\xc2\x9b\xff.txt";
+const std::string kHostileShown = "bad\\nname\\x1b[31m\\\\\\x7f\\xc2\\x9b\\xff.txt";
 
 TEST_F(CliReporting, WrittenPathsKeepToOneLineAndCarryNoControlCharacters) {
     write_file(dir() / kHostileName, "secret");
@@ -54,6 +54,40 @@ TEST_F(CliReporting, FailureLinesNameTheirFileEscaped) {
     const CliRun opened = run({"decrypt", "--password-stdin", "hello.txt.enc"}, "Wrong#99\n");
     EXPECT_EQ(opened.exit_code, 1);
     EXPECT_EQ(opened.err, "Decryption error: hello.txt.enc: wrong password or corrupted file\n");
+}
+
+// The system's reason for a failure may quote a name the user did not choose.
+TEST_F(CliReporting, FailureReasonsAreEscapedToo) {
+    // Fits as the input's name, yet too long once ".enc" is added.
+    const std::string stem = "\x1b]0;owned\x07\x7f";
+    const std::string name = stem + std::string(252 - stem.size(), 'n');
+    write_file(dir() / name, "secret");
+    const CliRun sealed = run({"encrypt", "--password-stdin", name});
+    EXPECT_EQ(sealed.exit_code, 1);
+    EXPECT_NE(sealed.err.find("file name too long"), std::string::npos) << sealed.err;
+    EXPECT_NE(sealed.err.find("\\x1b]0;owned\\x07\\x7f"), std::string::npos) << sealed.err;
+    for (const char control : {'\x1b', '\x07', '\x7f'}) {
+        EXPECT_EQ(sealed.err.find(control), std::string::npos) << int{control};
+    }
+}
+
+// A script reading the list of outputs must learn that it did not get all of it.
+TEST_F(CliReporting, AnOutputThatCannotBeWrittenFailsTheRunAndSaysSo) {
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"lines", {"encrypt", "--password-stdin", "plain.txt"}},
+        {"NUL-ended", {"encrypt", "--password-stdin", "-0", "plain.txt"}},
+    };
+    make("plain.txt", "hello");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CliRun sealed = run_cli(dir(), c.args, kPasswordLine, "/dev/full");
+        EXPECT_EQ(sealed.exit_code, 1);
+        EXPECT_NE(sealed.err.find("cannot write to standard output"), std::string::npos)
+            << sealed.err;
+    }
 }
 
 // The window may fall back to beside the ".enc" file; a script that named a folder must not

@@ -52,14 +52,14 @@ std::string cli_path() {
 }
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
-               std::string_view input) {
+               std::string_view input, const char* stdout_path) {
     std::vector<std::string> command = {cli_path()};
     command.insert(command.end(), args.begin(), args.end());
-    return run_program(working_dir, command, input);
+    return run_program(working_dir, command, input, stdout_path);
 }
 
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,
-                   std::string_view input) {
+                   std::string_view input, const char* stdout_path) {
     // The program may exit before reading its input; that must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
     Pipe in, out, err;
@@ -75,7 +75,12 @@ CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& 
         ::setsid();
         if (::chdir(working_dir.c_str()) != 0) ::_exit(127);
         ::dup2(in.read, STDIN_FILENO);
-        ::dup2(out.write, STDOUT_FILENO);
+        if (stdout_path == nullptr) {
+            ::dup2(out.write, STDOUT_FILENO);
+        } else {
+            const int file = ::open(stdout_path, O_WRONLY);
+            if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(127);
+        }
         ::dup2(err.write, STDERR_FILENO);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);

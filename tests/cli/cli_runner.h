@@ -31,13 +31,14 @@ extern const std::string_view kSealedHello;
 inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
 
 // Runs the program with `args` in `working_dir`, feeding it `input` on standard input. It has
-// no controlling terminal, so it can never stop at a prompt on the developer's screen.
+// no controlling terminal, so it can never stop at a prompt on the developer's screen. With
+// `stdout_path`, standard output goes to that file instead of into CliRun::out.
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
-               std::string_view input = {});
+               std::string_view input = {}, const char* stdout_path = nullptr);
 
 // The same for any program: `argv` starts with its full path.
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& argv,
-                   std::string_view input = {});
+                   std::string_view input = {}, const char* stdout_path = nullptr);
 
 std::string cli_path();
 

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
@@ -83,6 +85,7 @@ class TerminalSession {
     }
 
     const std::string& screen() const { return screen_; }
+    pid_t pid() const { return pid_; }
 
   private:
     bool read_some() {
@@ -170,6 +173,75 @@ TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
     EXPECT_TRUE(session.echoes());
     EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+}
+
+// A password typed on the terminal that the rules refuse is the same usage error as one given
+// on standard input, so that a script can tell it from a file that failed.
+TEST_F(CliTerminalTest, ARefusedPasswordTypedOnTheTerminalIsAUsageError) {
+    struct Case {
+        const char* command;
+        const char* file;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"encrypt", "plain.txt", "secret#1\n", "Password must be 8 chars"},
+        {"decrypt", "hello.txt.enc", "abc\n", "Please enter a password."},
+    };
+    write_file(work_.path() / "plain.txt", "hello");
+    write_file(work_.path() / "hello.txt.enc", kSealedHello);
+    const auto before = listing(work_.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TerminalSession session(work_.path(), {c.command, c.file});
+        ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+        session.type(c.typed);
+        const int status = session.finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << session.screen();
+        EXPECT_NE(session.screen().find(c.said), std::string::npos) << session.screen();
+        EXPECT_EQ(listing(work_.path()), before);
+    }
+}
+
+// Whether `pid` has a file open inside `folder`: the output being written, nameless or not.
+bool writes_into(pid_t pid, const fs::path& folder) {
+    std::error_code error;
+    const std::string prefix = folder.string() + "/";
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+// Ctrl-C in the middle of a file stops the run: the half-written output goes, the folder the
+// run made goes, and the program ends by the signal, as the shell expects (status 130).
+TEST_F(CliTerminalTest, CtrlCDuringAFileStopsTheRunAndLeavesNothing) {
+    // Large enough to take a good part of a second; sparse, so cheap to make.
+    constexpr std::uintmax_t kInputBytes = std::uintmax_t{256} << 20;
+    { std::ofstream(work_.path() / "big.bin").put('x'); }
+    fs::resize_file(work_.path() / "big.bin", kInputBytes);
+    TerminalSession session(work_.path(), {"encrypt", "big.bin"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#1\n");
+
+    const fs::path folder = work_.path() / "EncryptedFiles";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!writes_into(session.pid(), folder) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(writes_into(session.pid(), folder)) << session.screen();
+    session.type("\x03");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        << (WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status)) : "")
+        << session.screen();
+    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(session.screen().find("big.bin.enc"), std::string::npos) << session.screen();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/base64url/base64url.h"
 #include "core/base/cpu_features.h"
+#include "core/base64url/base64url.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -122,6 +122,25 @@ TEST_P(Base64Kernel, DecodingAcceptsAndRefusesEveryCharacterLikeTheReference) {
             ASSERT_EQ(decode(text), reference_decode(text))
                 << "character " << c << " at " << position;
         }
+    }
+}
+
+// The vector decoder stores whole registers; bytes past what the codec asks for belong to
+// someone else, and only a sanitizer build would notice a write there without this check.
+TEST_P(Base64Kernel, DecodingWritesNothingPastTheCapacityItAsksFor) {
+    constexpr std::size_t kGuardBytes = 64;
+    constexpr std::uint8_t kGuard = 0xA5;
+    for (std::size_t length = 0; length <= 300; ++length) {
+        SCOPED_TRACE(length);
+        const Bytes bytes = sample_bytes(length, static_cast<std::uint32_t>(length) + 7);
+        const std::string text = reference_encode(bytes);
+        const std::size_t capacity = base64url::decoded_capacity(text.size());
+        Bytes buffer(capacity + kGuardBytes, kGuard);
+        const auto written =
+            base64url::decode_to(text, Padding::allowed_at_end, buffer.data(), GetParam().kernel);
+        ASSERT_EQ(written, bytes.size());
+        ASSERT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(capacity), buffer.end()),
+                  Bytes(kGuardBytes, kGuard));
     }
 }
 

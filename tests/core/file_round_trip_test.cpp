@@ -2,6 +2,9 @@
 // and what the destination folder holds while and after the work is done.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
 #include "core/file_step.h"
@@ -83,6 +86,28 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     const auto plaintext = Fernet::from_key(as_text(key.value()))->decrypt(token);
     ASSERT_TRUE(plaintext.ok());
     EXPECT_EQ(text_of(plaintext.value()), "attack at dawn");
+}
+
+// Peers may check a token's age, so the time it carries is in seconds since 1970, read
+// from the clock when the file is made.
+TEST_F(EncryptedFile, TokenCarriesTheTimeOfEncryptionInSeconds) {
+    write_file(folder_ / "note.txt", bytes_of("attack at dawn"));
+    const auto seconds_now = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t before = seconds_now();
+    const auto encrypted = try_encrypt_file(folder_ / "note.txt", kPassword, folder_);
+    const std::uint64_t after = seconds_now();
+    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+    const Bytes file = read_file(encrypted.value());
+    const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
+    ASSERT_TRUE(raw.has_value());
+    std::uint64_t stamped = 0;
+    for (std::size_t i = 1; i <= 8; ++i) stamped = (stamped << 8) | (*raw)[i];
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
 }
 
 // A reader of the destination folder never sees a partial file under a real name: it has no

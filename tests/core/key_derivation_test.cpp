@@ -10,10 +10,16 @@
 namespace cloakwing::test {
 namespace {
 
+// Every file ever written used this count; a change would lock peers out of them. Written
+// out here so that the vectors check the constant instead of being chosen by it.
+constexpr int kIterationsOfEveryFile = 100000;
+constexpr std::size_t kKeyBytesOfEveryFile = 32;
+
 // pbkdf2-sha256.json: RFC 7914 section 11, and vectors at our own parameters computed with
 // OpenSSL's PKCS5_PBKDF2_HMAC.
 bool at_our_parameters(const nlohmann::json& vector) {
-    return vector["iterations"] == kKeyDerivationIterations && vector["dklen"] == kDerivedKeyLength;
+    return vector["iterations"] == kIterationsOfEveryFile &&
+           vector["dklen"] == kKeyBytesOfEveryFile;
 }
 
 // The vectors at our own parameters go through derive_key below, which wraps this.
@@ -32,8 +38,12 @@ TEST(KeyDerivation, Pbkdf2MatchesTheVectors) {
 }
 
 TEST(KeyDerivation, DeriveKeyIsBase64urlOfPbkdf2AtOurParameters) {
+    EXPECT_EQ(kKeyDerivationIterations, kIterationsOfEveryFile);
+    EXPECT_EQ(kDerivedKeyLength, kKeyBytesOfEveryFile);
+    int checked = 0;
     for (const auto& vector : load_vectors("pbkdf2-sha256.json")) {
         if (!at_our_parameters(vector)) continue;
+        ++checked;
         const std::string password = vector["password"];
         SCOPED_TRACE(password);
         const auto key = derive_key(password, from_hex(vector["salt_hex"].get<std::string>()));
@@ -42,6 +52,7 @@ TEST(KeyDerivation, DeriveKeyIsBase64urlOfPbkdf2AtOurParameters) {
                   base64url::encode(from_hex(vector["dk_hex"].get<std::string>())));
         EXPECT_EQ(key.value().size(), 44u);
     }
+    EXPECT_GT(checked, 0) << "no vector at our parameters was checked";
 }
 
 TEST(KeyDerivation, PasswordCaseAndSaltEachChangeTheKey) {

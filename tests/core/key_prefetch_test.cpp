@@ -177,6 +177,23 @@ TEST_F(KeysMadeAhead, FilesThatCannotBeReadAheadTakeTheUsualPath) {
     EXPECT_TRUE(listing(plain_).empty());
 }
 
+// A file that cannot be read ahead among others: each key made must be the key of its own
+// file, not of the next readable one, or every file after it derives again.
+TEST_F(KeysMadeAhead, AnUnreadableFileAmongOthersLeavesEveryKeyWithItsOwnFile) {
+    const std::vector<fs::path> sealed = sealed_files(2, kPassword);
+    const std::vector<fs::path> inputs = {folder_ / "gone.enc", sealed[0], sealed[1]};
+    const std::vector<MadeAhead> made = decryption_keys(kPassword, inputs)(0, inputs.size());
+    ASSERT_EQ(made.size(), inputs.size());
+    ASSERT_TRUE(made[0].ok());
+    EXPECT_FALSE(made[0].value().has_value());
+    for (std::size_t i = 1; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(made[i].ok()) << made[i].failure().text;
+        ASSERT_TRUE(made[i].value().has_value());
+        EXPECT_EQ(bytes_in(made[i].value()->salt), salt_of_file(inputs[i]));
+    }
+}
+
 // ---- the workers, with a stand-in for the derivation ------------------------------------
 
 PreparedKey marked(std::size_t index) {

@@ -1,24 +1,25 @@
 // Decrypting an arbitrary file with the programs' own per-file step: it succeeds exactly when
-// the file is a salt and a real token for the password, writes exactly that token's plaintext
-// under the plain name, and on failure leaves nothing behind in either folder.
+// the file is a salt and a real token for the key, writes exactly that token's plaintext under
+// the plain name, and on failure leaves nothing behind in either folder.
 //
-// The program derives its key for every input (22 ms, more under the sanitizers), so this
-// fuzzer runs at about ten inputs a second. Its own expectation reuses keys for salts it has
-// seen, which is most of them: the fuzzer mostly mutates the token after a seed's salt.
+// The key is derived once and handed to the step as the key made ahead for whatever salt the
+// file has, as the programs hand over keys derived on other threads; the step trusts a key
+// made for the file's salt as it is. So each input costs the token and file work only, and
+// the fuzzer runs thousands of inputs a second instead of one per 22 ms derivation.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/fernet/fernet.h"
 #include "core/file_step.h"
+#include "core/keys/key_derivation.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_key.h"
-#include "core/keys/key_derivation.h"
 #include "tests/fuzz/private_folder.h"
 
 namespace cloakwing::fuzz {
@@ -28,7 +29,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kEncryptedName = "x.enc";
 constexpr std::string_view kPlainName = "x";
-constexpr std::size_t kMostRememberedKeys = 4096;
 
 // The input folder and the output folder, removed with their contents when the run ends.
 struct Folders {
@@ -50,25 +50,19 @@ Folders& folders() {
     return made;
 }
 
-const FernetKey& key_for_salt(std::span<const std::uint8_t> salt) {
-    static std::map<Bytes, FernetKey> known;
-    const Bytes wanted(salt.begin(), salt.end());
-    if (auto found = known.find(wanted); found != known.end()) return found->second;
-    if (known.size() >= kMostRememberedKeys) known.clear();
-    auto key_text = derive_key(kFuzzPassword, salt);
-    require(key_text.ok(), "a key can be derived");
-    auto key = FernetKey::parse(key_text.value());
-    require(key.has_value(), "a derived key parses");
-    return known.emplace(wanted, std::move(*key)).first->second;
+// The key made ahead for `file`: the one key, for the file's own salt.
+PreparedKey made_ahead_for(std::span<const std::uint8_t> file) {
+    PreparedKey made{kFuzzFileSalt, file_key().key_text};
+    if (file.size() >= kSaltLength) std::copy_n(file.begin(), kSaltLength, made.salt.begin());
+    return made;
 }
 
 // What a correct program makes of the file: the salt, then the whole rest as token text.
 std::optional<Bytes> expected_plaintext(std::span<const std::uint8_t> file) {
     if (file.size() <= kSaltLength) return std::nullopt;  // no token at all
-    const auto salt = file.first(kSaltLength);
+    static const Fernet fernet(*FernetKey::parse(file_key().key_text));
     const auto token = file.subspan(kSaltLength);
-    auto plaintext = Fernet(key_for_salt(salt))
-                         .decrypt({reinterpret_cast<const char*>(token.data()), token.size()});
+    auto plaintext = fernet.decrypt({reinterpret_cast<const char*>(token.data()), token.size()});
     if (!plaintext) return std::nullopt;
     return std::move(plaintext).value();
 }
@@ -92,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace cloakwing;
     using namespace cloakwing::fuzz;
     const std::span<const std::uint8_t> file(data, size);
+    // No key made ahead can be for a salt cut short, so the step would derive one (22 ms)
+    // before the empty token fails; the file tests cover such files.
+    if (file.size() < kSaltLength) return 0;
     const Folders& where = folders();
     const fs::path encrypted = where.input / kEncryptedName;
     write_file(encrypted, file);
@@ -99,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto expected = expected_plaintext(file);
     // The window's choice of the two: the folder always takes the file here, so nothing may
     // go beside the input.
-    const FileOutcome outcome = decrypt_one_file(encrypted, kFuzzPassword, where.output,
-                                                 WhenFolderRefuses::write_beside_input);
+    const FileOutcome outcome =
+        decrypt_one_file(encrypted, kFuzzPassword, where.output,
+                         WhenFolderRefuses::write_beside_input, {}, made_ahead_for(file));
 
     require(names_in(where.input) == std::set<std::string>{std::string(kEncryptedName)},
             "nothing but the input is left beside it");

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/keys/key_derivation.h"
+
 namespace cloakwing::fuzz {
 
 const FernetKey& fuzz_key() {
@@ -10,6 +12,15 @@ const FernetKey& fuzz_key() {
             {reinterpret_cast<const std::uint8_t*>(kFuzzKeyText.data()), kFuzzKeyText.size()});
         if (!parsed) std::abort();
         return *parsed;
+    }();
+    return key;
+}
+
+const PreparedKey& file_key() {
+    static const PreparedKey key = [] {
+        auto text = derive_key(kFuzzPassword, kFuzzFileSalt);
+        if (!text) std::abort();
+        return PreparedKey{kFuzzFileSalt, std::move(text).value()};
     }();
     return key;
 }

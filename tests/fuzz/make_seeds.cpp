@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/fernet/fernet.h"
-#include "tests/fuzz/fuzz_key.h"
 #include "core/keys/key_derivation.h"
+#include "tests/fuzz/fuzz_key.h"
 #include "tests/fuzz/token_plan.h"
 
 namespace cloakwing::fuzz {
@@ -132,9 +132,9 @@ void write_token_seeds(const SeedFolder& seeds, const std::vector<std::string>& 
     }
 }
 
+// Under the file fuzzer's one key, whatever the salt: that fuzzer gives it for every salt.
 Bytes encrypted_file(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> plaintext) {
-    auto key_text = derive_key(kFuzzPassword, salt);
-    auto key = key_text ? FernetKey::parse(key_text.value()) : std::nullopt;
+    auto key = FernetKey::parse(file_key().key_text);
     if (!key) throw std::runtime_error("cannot derive the fuzz key");
     auto token = Fernet(*key).encrypt(plaintext, kFuzzIv, kFuzzTimestamp);
     if (!token) throw std::runtime_error("cannot encrypt a seed");
@@ -144,7 +144,7 @@ Bytes encrypted_file(std::span<const std::uint8_t> salt, std::span<const std::ui
 }
 
 void write_file_seeds(const SeedFolder& seeds, const std::vector<std::string>& tokens) {
-    const Bytes salt = counting_bytes(kSaltLength, 0x10);
+    const Bytes salt(kFuzzFileSalt.begin(), kFuzzFileSalt.end());
     for (std::size_t length : {0, 1, 16, 100}) {
         seeds.write("real-" + std::to_string(length),
                     encrypted_file(salt, counting_bytes(length, 0x61)));
@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
         const auto tokens = vector_tokens(argv[1]);
         const fs::path output = argv[2];
         write_token_seeds(SeedFolder(output / "token-decoder"), tokens);
+        // The same token plans, held against the OpenSSL reference.
+        write_token_seeds(SeedFolder(output / "token-differential"), tokens);
         write_file_seeds(SeedFolder(output / "file-decrypt"), tokens);
         write_base64url_seeds(SeedFolder(output / "base64url"), tokens);
     } catch (const std::exception& error) {

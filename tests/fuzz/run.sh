@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang into build-fuzz/ (or $CLOAKWING_FUZZ_BUILD), replays the inputs
 # kept in tests/fuzz/regressions/, then runs each fuzzer for SECONDS (default 60) from its seed
-# corpus. A crash, a leak, a sanitizer report or a broken property fails the run; the input
-# that did it is kept in <build>/artifacts/.
+# corpus: the seeds the build makes and the inputs of earlier long runs in tests/fuzz/corpus/.
+# A crash, a leak, a sanitizer report or a broken property fails the run; the input that did
+# it is kept in <build>/artifacts/.
 #
 # Usage: tests/fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 dir=${CLOAKWING_FUZZ_BUILD:-build-fuzz}
-fuzzers=(token-decoder file-decrypt base64url)
+fuzzers=(token-decoder token-differential file-decrypt base64url)
 
 cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir"
@@ -30,9 +31,11 @@ for fuzzer in "${fuzzers[@]}"; do
   echo "== $fuzzer: fuzzing for ${seconds}s (log: $log)"
   mkdir "$corpus_root/$fuzzer"
   # New inputs go to a throw-away corpus; the seeds stay as the build made them.
+  checked_in=(tests/fuzz/corpus/"$fuzzer")
+  [ -d "${checked_in[0]}" ] || checked_in=()
   if ! "$binary" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$fuzzer-" "$corpus_root/$fuzzer" "$dir/seeds/$fuzzer" \
-    >"$log" 2>&1; then
+    "${checked_in[@]}" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "== $fuzzer FAILED; the input is in $dir/artifacts/"
     exit 1

@@ -10,6 +10,7 @@
 #include "core/fernet/fernet.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_key.h"
+#include "tests/fuzz/streamed_decode.h"
 #include "tests/fuzz/token_forge.h"
 #include "tests/fuzz/token_plan.h"
 
@@ -31,32 +32,6 @@ DecryptAnswer whole_buffer_answer(std::string_view text) {
     return {true, std::move(plaintext).value()};
 }
 
-DecryptAnswer streamed_answer(std::string_view text, std::span<const std::uint8_t> piece_lengths) {
-    std::vector<std::uint8_t> plaintext;
-    auto decoder =
-        FernetDecoder::start(fuzz_key(), [&plaintext](std::span<const std::uint8_t> decrypted) {
-            plaintext.insert(plaintext.end(), decrypted.begin(), decrypted.end());
-            return success();
-        });
-    require(decoder.ok(), "a decoder starts with a good key");
-    Status status = success();
-    auto feed = [&](std::string_view piece) {
-        const bool failed_before = !status.ok();
-        status = decoder.value().update(piece);
-        require(!(failed_before && status.ok()), "a decoder that failed keeps failing");
-    };
-    for (const std::uint8_t length : piece_lengths) {
-        const std::size_t take = std::min<std::size_t>(length, text.size());
-        feed(text.substr(0, take));
-        text.remove_prefix(take);
-    }
-    feed(text);
-    const bool failed_before = !status.ok();
-    status = decoder.value().finish();
-    require(!(failed_before && status.ok()), "a decoder that failed cannot finish");
-    return answer_of(status, std::move(plaintext));
-}
-
 bool is_canonical(std::string_view text, std::span<const std::uint8_t> plaintext) {
     text = without_trailing_whitespace(text);
     const auto header = read_header(text);
@@ -74,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ForgedToken token = forge_token(plan, fuzz_key());
 
     const DecryptAnswer whole = whole_buffer_answer(token.text);
-    const DecryptAnswer streamed = streamed_answer(token.text, plan.piece_lengths);
+    const DecryptAnswer streamed = streamed_answer(fuzz_key(), token.text, plan.piece_lengths);
     require(streamed == whole, "streaming and whole-buffer decoding agree");
     if (token.expected) require(whole == *token.expected, "the decoder gives the known answer");
     if (whole.accepted) {

@@ -1,0 +1,129 @@
+// Plaintext does not outlive its use in memory, and memory running out costs one file only:
+// the heap is watched from outside through the replaced operator new and delete.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "cli/file_commands.h"
+#include "core/file_step.h"
+#include "core/files/temporary_files.h"
+#include "tests/core/resources/heap_watch.h"
+#include "tests/core/support/test_support.h"
+
+namespace cloakwing::test {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::string_view kPassword = "Abcdefg!";
+// Eight bytes: any fifteen bytes of a plaintext made of it in a row contain it whole.
+constexpr std::string_view kMarker = "q7PlAiNz";
+
+Bytes marked_plaintext(std::size_t length) {
+    Bytes bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = kMarker[i % kMarker.size()];
+    return bytes;
+}
+
+using Wiping = TempFolderTest;
+
+// Small files go through on one thread; from 4 MiB on, reading, the cipher and the MAC run
+// on threads of their own with buffers of their own.
+TEST_F(Wiping, NoFreedBlockHoldsPlaintextAfterEncryptingOrDecrypting) {
+    for (const std::size_t length : {std::size_t{100}, 2 * kMiB + 7, 9 * kMiB + 3}) {
+        SCOPED_TRACE(length);
+        const fs::path input = folder_ / ("plain" + std::to_string(length));
+        const fs::path vault = folder_ / ("vault" + std::to_string(length));
+        const fs::path out = folder_ / ("out" + std::to_string(length));
+        fs::create_directory(vault);
+        fs::create_directory(out);
+        write_file(input, marked_plaintext(length));
+
+        FreedMemoryScan scan(kMarker);
+        const FileOutcome sealed = encrypt_one_file(input, kPassword, vault);
+        ASSERT_EQ(sealed.kind, FileOutcome::Kind::written) << sealed.reason;
+        EXPECT_EQ(scan.blocks_with_marker(), 0u) << "encrypting";
+        const FileOutcome opened =
+            decrypt_one_file(sealed.written, kPassword, out, WhenFolderRefuses::fail);
+        ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
+        EXPECT_EQ(scan.blocks_with_marker(), 0u) << "decrypting";
+    }
+}
+
+// Whichever large buffer the heap refuses, in whichever direction, the file it was for fails
+// or does without, the other files are done, and no temporary is left.
+TEST_F(Wiping, ARefusedAllocationIsTheFailureOfItsFileAlone) {
+    constexpr std::size_t kLarge = 256 * 1024;
+    const std::vector<std::string> names = {"big.bin", "small.txt"};
+    write_file(folder_ / names[0], sample_bytes(5 * kMiB));
+    write_file(folder_ / names[1], sample_bytes(300));
+    const std::vector<std::string> inputs = {(folder_ / names[0]).string(),
+                                             (folder_ / names[1]).string()};
+    const fs::path vault = folder_ / "vault";
+    fs::create_directory(vault);
+    const std::vector<std::string> sealed = {(vault / (names[0] + ".enc")).string(),
+                                             (vault / (names[1] + ".enc")).string()};
+    ASSERT_EQ(cli::encrypt_files(inputs, kPassword, vault, cli::PathEnding::line),
+              cli::Outcome::all_done);
+
+    struct Direction {
+        const char* name;
+        const std::vector<std::string>& inputs;
+        std::vector<std::string> outputs;
+        cli::Outcome (*run)(std::span<const std::string>, std::string_view, const fs::path&,
+                            cli::PathEnding);
+    };
+    const fs::path out = folder_ / "out";
+    fs::create_directory(out);
+    const Direction directions[] = {
+        {"encrypt",
+         inputs,
+         {(out / (names[0] + ".enc")).string(), (out / (names[1] + ".enc")).string()},
+         cli::encrypt_files},
+        {"decrypt",
+         sealed,
+         {(out / names[0]).string(), (out / names[1]).string()},
+         cli::decrypt_files},
+    };
+    for (const Direction& direction : directions) {
+        std::size_t large = 0;
+        {
+            RefusedAllocation counting(kLarge, 0);
+            ASSERT_EQ(direction.run(direction.inputs, kPassword, out, cli::PathEnding::line),
+                      cli::Outcome::all_done);
+            large = counting.large_allocations();
+        }
+        ASSERT_GT(large, 0u) << direction.name;
+        for (const auto& output : direction.outputs) fs::remove(output);
+
+        for (std::size_t nth = 1; nth <= large; ++nth) {
+            SCOPED_TRACE(std::string(direction.name) + ", large allocation " + std::to_string(nth) +
+                         " of " + std::to_string(large) + " refused");
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            cli::Outcome outcome{};
+            {
+                RefusedAllocation refusing(kLarge, nth);
+                outcome = direction.run(direction.inputs, kPassword, out, cli::PathEnding::line);
+            }
+            ::testing::internal::GetCapturedStdout();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            std::size_t written = 0;
+            for (const auto& output : direction.outputs) written += fs::exists(output) ? 1 : 0;
+            EXPECT_GE(written, direction.outputs.size() - 1) << said;
+            EXPECT_EQ(outcome == cli::Outcome::all_done, written == direction.outputs.size())
+                << said;
+            if (written < direction.outputs.size()) {
+                EXPECT_NE(said.find("out of memory"), std::string::npos) << said;
+            }
+            for (const auto& entry : fs::directory_iterator(out)) {
+                EXPECT_FALSE(is_our_temporary_name(entry.path().filename().string()));
+            }
+            for (const auto& output : direction.outputs) fs::remove(output);
+            EXPECT_TRUE(listing(out).empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cloakwing::test
