@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/file_operations.h"
+#include "core/keys/prepared_key.h"
 
 namespace cloakwing {
 
@@ -15,7 +16,7 @@ struct FileOutcome {
     enum class Kind {
         written,             // `written` holds the new file
         written_beside,      // decrypted beside the ".enc": the folder refused, `reason` says why
-        not_a_file,          // missing, a folder, a device: `reason` is the system's text
+        not_a_file,          // missing, a folder, a device: `reason` names the file
         not_encrypted_name,  // a decryption input whose name does not end in ".enc"
         wrong_password_or_damaged,
         failed,  // the file system or the crypto library refused: `reason` says what
@@ -33,14 +34,15 @@ struct FileOutcome {
     bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
 };
 
-// `made_ahead`: what a KeyPrefetch made for this file, if anything.
+// `made_ahead`: what a KeyPrefetch made for this file (KeyPrefetch::take): a key, none, or a
+// failure, which is then this file's outcome.
 FileOutcome encrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
                              const std::filesystem::path& folder, const ProgressFn& progress = {},
-                             std::optional<PreparedKey> made_ahead = {});
+                             MadeAhead made_ahead = std::optional<PreparedKey>());
 
 FileOutcome decrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
                              const std::filesystem::path& folder, WhenFolderRefuses when_refused,
                              const ProgressFn& progress = {},
-                             std::optional<PreparedKey> made_ahead = {});
+                             MadeAhead made_ahead = std::optional<PreparedKey>());
 
 }  // namespace cloakwing

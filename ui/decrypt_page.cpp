@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "ui/cloaker_app.h"
 #include "core/console.h"
+#include "core/messages.h"
+#include "core/password_rules.h"
+#include "ui/cloaker_app.h"
 #include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
 #include "ui/file_page.h"
-#include "core/messages.h"
-#include "core/password_rules.h"
 
 namespace cloakwing {
 
@@ -37,7 +37,7 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
     // When "DecryptedFiles" cannot take a file, the plain file goes beside its ".enc" and the
     // box names it there.
     const auto decrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
+                             MadeAhead made_ahead) {
         return decrypt_one_file(file, as_text(password), decryption_folder,
                                 WhenFolderRefuses::write_beside_input, progress,
                                 std::move(made_ahead));

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "ui/file_job.h"
+#include "core/base/secret_bytes.h"
 #include "core/file_step.h"
 #include "core/keys/key_prefetch.h"
+#include "ui/file_job.h"
 #include "ui/qt_paths.h"
-#include "core/base/secret_bytes.h"
 
 class QLineEdit;
 class QWidget;
@@ -38,10 +38,7 @@ int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb
         // The wait for a key made ahead happens inside the job, off the window's thread.
         const FileOutcome outcome = jobs.run(
             verb + QLatin1Char(' ') + to_qstring(file.filename()), [&](const ProgressFn& progress) {
-                return with_key_made_ahead(keys, static_cast<std::size_t>(index),
-                                           [&](std::optional<PreparedKey> made_ahead) {
-                                               return step(file, progress, std::move(made_ahead));
-                                           });
+                return step(file, progress, keys.take(static_cast<std::size_t>(index)));
             });
         if (outcome.kind == FileOutcome::Kind::cancelled) {
             return static_cast<int>(paths.size()) - index;

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "ui/cloaker_app.h"
 #include "core/console.h"
+#include "core/messages.h"
+#include "core/password_rules.h"
+#include "ui/cloaker_app.h"
 #include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
 #include "ui/file_page.h"
-#include "core/messages.h"
-#include "core/password_rules.h"
 
 namespace cloakwing {
 
@@ -34,7 +34,7 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
         return;
     }
     const auto encrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
+                             MadeAhead made_ahead) {
         return encrypt_one_file(file, as_text(password), encryption_folder, progress,
                                 std::move(made_ahead));
     };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
@@ -22,7 +23,20 @@ unsigned crt_count(std::size_t n) {
 
 }  // namespace
 
-int open_for_reading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
+// The CRT refuses to open a folder with EACCES, which also means a file we may not read;
+// only the folder is no file.
+int open_for_reading(const fs::path& p) {
+    const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0 && errno == EACCES) {
+        std::error_code ignored;
+        if (fs::is_directory(p, ignored)) errno = EISDIR;
+    }
+    return fd;
+}
+
+bool names_no_file(int error) {
+    return error == ENOENT || error == EISDIR || error == ENAMETOOLONG;
+}
 
 void make_blocking(int) {}
 

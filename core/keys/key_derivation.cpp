@@ -89,6 +89,12 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
     return pbkdf2_hmac_sha256(password, salt, iterations, length, pbkdf2::fastest_kernel());
 }
 
+Result<SecretBytes> derive_key_bytes(std::string_view password_utf8,
+                                     std::span<const std::uint8_t> salt) {
+    const SecretBytes password = secret_from(password_utf8);
+    return pbkdf2_hmac_sha256(password, salt, kKeyDerivationIterations, kDerivedKeyLength);
+}
+
 Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
                                std::span<const std::uint8_t> salt) {
     auto raw = pbkdf2_hmac_sha256(password, salt, kKeyDerivationIterations, kDerivedKeyLength);
@@ -118,13 +124,10 @@ bool first_round(const KeyBlock& key, std::span<const std::uint8_t> salt, Sha256
     return ok;
 }
 
-SecretBytes key_text_of(const Sha256State& block) {
-    std::array<std::uint8_t, kDerivedKeyLength> raw{};
-    pbkdf2::write_digest(block, raw.data());
-    SecretBytes text(base64url::encoded_length(kDerivedKeyLength));
-    text.resize(base64url::encode_to(raw, reinterpret_cast<char*>(text.data())));
-    wipe(raw);
-    return text;
+SecretBytes key_bytes_of(const Sha256State& block) {
+    SecretBytes key(kDerivedKeyLength);
+    pbkdf2::write_digest(block, key.data());
+    return key;
 }
 
 }  // namespace
@@ -144,7 +147,7 @@ Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf
         pbkdf2::chain_round_pairs(pads.inner, pads.outer, blocks, kKeyDerivationIterations - 1,
                                   kernel);
     }
-    std::array<SecretBytes, 2> keys{key_text_of(blocks[0]), key_text_of(blocks[1])};
+    std::array<SecretBytes, 2> keys{key_bytes_of(blocks[0]), key_bytes_of(blocks[1])};
     wipe(blocks);
     wipe(key);
     wipe(pads);

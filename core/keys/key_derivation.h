@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "core/keys/pbkdf2_kernels.h"
 #include "core/base/result.h"
 #include "core/base/secret_bytes.h"
+#include "core/keys/pbkdf2_kernels.h"
 
 namespace cloakwing {
 
@@ -26,14 +26,21 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
                                        std::size_t length, pbkdf2::Kernel kernel);
 
-// The Fernet key for a file: 32 bytes of PBKDF2-HMAC-SHA256 (100000 iterations) over the
-// password's UTF-8 bytes and the file's salt, written as 44 characters of URL-safe Base64.
+// The Fernet key for a file: the kDerivedKeyLength bytes of PBKDF2-HMAC-SHA256 (100000
+// iterations) over the password's UTF-8 bytes and the file's salt. This is the form the
+// cipher takes.
+Result<SecretBytes> derive_key_bytes(std::string_view password_utf8,
+                                     std::span<const std::uint8_t> salt);
+
+// The same key written as 44 characters of URL-safe Base64, the text form published key
+// vectors use.
 Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
                                std::span<const std::uint8_t> salt);
 Result<SecretBytes> derive_key(std::string_view password_utf8, std::span<const std::uint8_t> salt);
 
-// The keys of two salts under one password, derived side by side: the same keys as two
-// derive_key calls, in well under twice the time of one on processors with SHA instructions.
+// The keys (as bytes) of two salts under one password, derived side by side: the same keys as
+// two derive_key_bytes calls, in well under twice the time of one on processors with SHA
+// instructions.
 Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf8,
                                                    std::span<const std::uint8_t> first_salt,
                                                    std::span<const std::uint8_t> second_salt);
