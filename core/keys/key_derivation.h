@@ -8,7 +8,7 @@
 
 #include "core/base/result.h"
 #include "core/base/secret_bytes.h"
-#include "core/keys/pbkdf2_kernels.h"
+#include "core/base/sha256_kernels.h"
 
 namespace cloakwing {
 
@@ -24,7 +24,7 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
 // The same on a chosen kernel, so that each can be checked against the other.
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
-                                       std::size_t length, pbkdf2::Kernel kernel);
+                                       std::size_t length, sha256::Kernel kernel);
 
 // The Fernet key for a file: the kDerivedKeyLength bytes of PBKDF2-HMAC-SHA256 (100000
 // iterations) over the password's UTF-8 bytes and the file's salt. This is the form the

@@ -1,13 +1,15 @@
 #pragma once
-// The hot loop of PBKDF2-HMAC-SHA256. HMAC's inner and outer pad states are computed once per
-// password; after that every iteration is exactly two SHA-256 compressions of one prepared
-// block, with no hashing library call in between.
+// SHA-256 itself, for the code that needs its raw blocks: the compression of one block and
+// HMAC-SHA256 chains, on the processor's SHA instructions or OpenSSL's block function. PBKDF2
+// (core/keys) runs its iterations here: HMAC's pad states are computed once per password,
+// then every iteration is exactly two compressions of one prepared block. The token's one-pass
+// cipher and MAC (core/fernet) takes the state types and the pad states from here.
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-namespace cloakwing::pbkdf2 {
+namespace cloakwing::sha256 {
 
 // A SHA-256 chaining value, and a 64-byte message block read as 16 big-endian words.
 using Sha256State = std::array<std::uint32_t, 8>;
@@ -64,4 +66,4 @@ using ChainPair = std::array<Sha256State, 2>;
 void chain_round_pairs(const Sha256State& inner_pad, const Sha256State& outer_pad, ChainPair& sums,
                        std::uint64_t rounds, Kernel kernel);
 
-}  // namespace cloakwing::pbkdf2
+}  // namespace cloakwing::sha256
