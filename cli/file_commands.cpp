@@ -1,12 +1,12 @@
 #include "cli/file_commands.h"
 
 #include <cstdio>
-#include <new>
 
 #include "cli/interruption.h"
 #include "cli/output_folder.h"
 #include "cli/printable.h"
 #include "cli/progress_line.h"
+#include "core/base/exception_guard.h"
 #include "core/console.h"
 #include "core/file_step.h"
 #include "core/files/file_names.h"
@@ -24,19 +24,6 @@ ProgressFn progress_for(ProgressLine* line) {
         if (line != nullptr) line->update(done, total, ProgressLine::Clock::now());
         return caught_interruption() == 0;
     };
-}
-
-// Runs one file's step. Whatever it throws (memory running out, most likely) ends as this
-// file's failure: the temporary file has been removed by then, and the next file goes on.
-template <class Step>
-FileOutcome guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        return FileOutcome(Failure::internal("out of memory"));
-    } catch (...) {
-        return FileOutcome(Failure::internal("unexpected failure"));
-    }
 }
 
 void print_written(const fs::path& written, PathEnding ending) {
@@ -98,6 +85,8 @@ Outcome for_each_file(std::span<const std::string> files, Direction direction, P
         if (caught_interruption() != 0) return Outcome::interrupted;
         auto progress = progress_on_stderr(printable(name_of(fs::path(file))));
         const ProgressFn on_progress = progress_for(progress.get());
+        // Whatever the step throws (memory running out, most likely) ends as this file's
+        // failure: the temporary file has been removed by then, and the next file goes on.
         const FileOutcome outcome =
             guarded([&] { return step(fs::path(file), on_progress, keys.take(index)); });
         progress.reset();

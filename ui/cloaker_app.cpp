@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <system_error>
 
-#include "ui/banner.h"
 #include "core/console.h"
+#include "core/messages.h"
+#include "ui/banner.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/dialog_cascade.h"
 #include "ui/drop_zone.h"
 #include "ui/focus_return.h"
-#include "core/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/theme.h"
 #include "ui/window_layout.h"
@@ -80,8 +80,8 @@ Result<std::unique_ptr<CloakerApp>> CloakerApp::create(const AppSetup& setup,
                                                        std::unique_ptr<Prompter> prompter) {
     auto icon = read_icon(setup.icon_path);
     if (!icon) return icon.failure();
-    const auto encryption_folder = setup.working_folder / "EncryptedFiles";
-    const auto decryption_folder = setup.working_folder / "DecryptedFiles";
+    const auto encryption_folder = setup.working_folder / kEncryptionFolderName;
+    const auto decryption_folder = setup.working_folder / kDecryptionFolderName;
     for (const auto& folder : {encryption_folder, decryption_folder}) {
         if (auto made = make_folder(folder); !made) return made.failure();
     }

@@ -64,10 +64,10 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
             case Kind::failed:
             case Kind::cancelled:
                 print_error_line(kDecryptionErrorPrefix, outcome.reason);
-                prompter->show_message(
-                    this, Prompter::Kind::error, QStringLiteral("Error"),
-                    QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") +
-                        QDir::toNativeSeparators(path));
+                prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
+                                       QStringLiteral("Failed to decrypt (") +
+                                           QString::fromUtf8(kWrongPasswordOrDamageText) +
+                                           QStringLiteral("):\n") + QDir::toNativeSeparators(path));
                 return;
         }
     };

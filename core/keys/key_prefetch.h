@@ -46,7 +46,8 @@ class KeyPrefetch {
     ~KeyPrefetch();
 
     // Waits for the key of file `index` and lets the workers move on past it. Indices are
-    // asked for in order, each once. Gives none once stopped or when no worker could start.
+    // asked for in order, each once (checked: a second wait for one would never end). Gives
+    // none once stopped or when no worker could start.
     MadeAhead take(std::size_t index);
     // Makes no more keys; returns once no worker is deriving any more.
     void stop();
@@ -63,6 +64,7 @@ class KeyPrefetch {
     std::vector<std::optional<MadeAhead>> made_;
     std::size_t next_to_make_ = 0;
     std::size_t asked_for_ = 0;
+    std::size_t next_to_take_ = 0;  // every index below it has been taken or passed over
     bool stopping_ = false;
     std::vector<std::thread> workers_;  // last: started once everything above exists
 };

@@ -287,6 +287,25 @@ TEST(KeyPrefetchWorkers, WhatAWorkerThrowsIsTheFailureOfTheFilesItWasMaking) {
     }
 }
 
+TEST(KeyPrefetchWorkersDeathTest, StopTheProgramWhenAFileIsAskedForTwiceOrOutOfOrder) {
+    // Either would otherwise wait forever for a key that is never made again.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const KeyMaker make = per_file([](std::size_t, std::size_t index) -> MadeAhead {
+        return std::optional<PreparedKey>(marked(index));
+    });
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {2, 2}, {2, 1}};
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+        EXPECT_DEATH(
+            {
+                KeyPrefetch keys(4, make);
+                (void)keys.take(first);
+                (void)keys.take(second);
+            },
+            "indices in order, each once");
+    }
+}
+
 TEST(KeysSideBySide, AreTheKeysOfEachSaltAlone) {
     // Three salts: a pair derived side by side and one alone; the same salt twice in a pair.
     const std::vector<Salt> salts = {Salt{1, 2, 3}, Salt{}, Salt{0xff, 0xee}, Salt{0xff, 0xee}};
