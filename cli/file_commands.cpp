@@ -83,12 +83,12 @@ Outcome for_each_file(std::span<const std::string> files, Direction direction, P
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string& file = files[index];
         if (caught_interruption() != 0) return Outcome::interrupted;
-        auto progress = progress_on_stderr(printable(name_of(fs::path(file))));
+        auto progress = progress_on_stderr(printable(name_of(path_from_utf8(file))));
         const ProgressFn on_progress = progress_for(progress.get());
         // Whatever the step throws (memory running out, most likely) ends as this file's
         // failure: the temporary file has been removed by then, and the next file goes on.
         const FileOutcome outcome =
-            guarded([&] { return step(fs::path(file), on_progress, keys.take(index)); });
+            guarded([&] { return step(path_from_utf8(file), on_progress, keys.take(index)); });
         progress.reset();
         all_done = report(outcome, file, direction, ending) && all_done;
     }

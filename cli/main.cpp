@@ -1,7 +1,5 @@
 // cloakwing-cli: the window's encryption and decryption for scripts and terminals.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,15 +7,17 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "core/console.h"
 #include "cli/file_commands.h"
 #include "cli/interruption.h"
-#include "core/messages.h"
 #include "cli/output_folder.h"
 #include "cli/password_prompt.h"
+#include "cli/terminal.h"
+#include "core/base/secret_bytes.h"
+#include "core/console.h"
+#include "core/files/file_names.h"
+#include "core/messages.h"
 #include "core/password_rules.h"
 #include "core/process_safety.h"
-#include "core/base/secret_bytes.h"
 
 namespace {
 
@@ -40,6 +40,16 @@ int usage_error(std::string_view message) {
 std::variant<SecretBytes, int> obtain_password(const Arguments& args) {
     const bool encrypting = args.command == Command::encrypt;
     const auto follows_rules = [&](const SecretBytes& password) {
+        switch (check_password_text(as_text(password))) {
+            case PasswordText::usable:
+                break;
+            case PasswordText::not_utf8:
+                print_error("cloakwing-cli: " + std::string(kPasswordNotUtf8Text));
+                return false;
+            case PasswordText::holds_nul:
+                print_error("cloakwing-cli: " + std::string(kPasswordHoldsNulText));
+                return false;
+        }
         if (encrypting ? is_password_strong(as_text(password))
                        : meets_decryption_minimum(as_text(password))) {
             return true;
@@ -49,7 +59,7 @@ std::variant<SecretBytes, int> obtain_password(const Arguments& args) {
     };
 
     if (args.password_from_stdin) {
-        auto line = read_password_line(STDIN_FILENO);
+        auto line = read_password_line(kStandardInput);
         if (!line) {
             print_error("cloakwing-cli: " + line.failure().text);
             return kUsage;
@@ -90,7 +100,7 @@ int run(const Arguments& args) {
     const std::string folder_name = args.output_dir.value_or(
         std::string(encrypting ? kEncryptionFolderName : kDecryptionFolderName));
     catch_interruptions();
-    auto folder = OutputFolder::prepare(folder_name);
+    auto folder = OutputFolder::prepare(path_from_utf8(folder_name));
     if (!folder) {
         print_error("Cannot create output folder " + folder_name + ": " + folder.failure().text);
         return kSomeFailed;
@@ -107,7 +117,8 @@ int run(const Arguments& args) {
 
 int main(int argc, char** argv) {
     protect_process();
-    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = console_arguments(argc, argv);
+    const std::vector<std::string_view> words(arguments.begin() + 1, arguments.end());
     auto parsed = parse_arguments(words);
     if (const auto* error = std::get_if<UsageError>(&parsed)) return usage_error(error->message);
     const Arguments& args = std::get<Arguments>(parsed);

@@ -38,6 +38,10 @@ Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made
         const fs::file_status status = fs::status(level, error);
         if (fs::is_directory(status)) continue;
         if (fs::exists(status)) return Failure::io(utf8_of(level) + " is not a folder");
+        // Making it would fail with "File exists", which blames nothing the user can see.
+        if (fs::is_symlink(fs::symlink_status(level, error))) {
+            return Failure::io(utf8_of(level) + " is a symbolic link to a missing folder");
+        }
         const bool created = fs::create_directory(level, error);
         if (error == std::errc::no_such_file_or_directory) return Levels::vanished;
         if (error) return Failure::io(utf8_of(level) + ": " + error.message());

@@ -3,6 +3,8 @@
 // terminal with echo off. Never the command line or the environment, where other users and
 // shell histories could see it.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -18,7 +20,9 @@ constexpr std::size_t kLongestPassword = 64 * 1024;
 // counts as one line. Reads byte by byte so that nothing past the line is consumed.
 Result<SecretBytes> read_password_line(int fd);
 
-// The controlling terminal (/dev/tty), whatever standard input and output are.
+// The user's terminal, whatever standard input and output are: the controlling terminal
+// (/dev/tty) on POSIX, the console on Windows. password_terminal_posix.cpp and
+// password_terminal_windows.cpp are its two forms.
 class PasswordTerminal {
   public:
     // Nothing when the process has no controlling terminal.
@@ -33,8 +37,13 @@ class PasswordTerminal {
     Result<SecretBytes> ask(std::string_view prompt);
 
   private:
-    explicit PasswordTerminal(int fd) : fd_(fd) {}
-    int fd_;
+    struct Device;  // the platform's handles on the terminal
+    explicit PasswordTerminal(std::unique_ptr<Device> device);
+    std::unique_ptr<Device> device_;
 };
+
+// Reads up to the first "\n" from `next_byte` (a byte, kNoMoreInput when the input ends or
+// is given up, kReadInterrupted to be asked again), without the "\n" or "\r\n".
+Result<SecretBytes> read_line(const std::function<Result<int>()>& next_byte);
 
 }  // namespace cloakwing::cli

@@ -1,12 +1,10 @@
 #include "cli/progress_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
+
+#include "cli/terminal.h"
 
 namespace cloakwing::cli {
 namespace {
@@ -108,19 +106,14 @@ void ProgressLine::erase() {
 }
 
 std::unique_ptr<ProgressLine> progress_on_stderr(std::string label) {
-    if (::isatty(STDERR_FILENO) != 1) return nullptr;
-    // A terminal without cursor control would show the escape codes instead.
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::string_view(term) == "dumb") return nullptr;
-    winsize size{};
-    const int columns =
-        ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const std::optional<int> columns = stderr_terminal_columns();
+    if (!columns) return nullptr;
     auto write = [](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     };
     return std::make_unique<ProgressLine>(std::move(label), ProgressLine::Clock::now(), write,
-                                          columns);
+                                          *columns);
 }
 
 }  // namespace cloakwing::cli

@@ -1,5 +1,6 @@
 #include "core/file_operations.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,17 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
 
     auto key = key_for(password_utf8, salt, std::move(made_ahead));
     if (!key) return key.failure();
+    // A failed write (a full disk) does not end the decoding: the rest is read and signed,
+    // writing nothing more, since a wrong password's garbage fills a disk just as well and
+    // only the HMAC tells which of the two it was.
+    std::optional<Failure> write_failure;
     auto decoder = FernetDecoder::start(
         key.value(),
-        [&output](std::span<const std::uint8_t> plaintext) { return output.write(plaintext); },
+        [&](std::span<const std::uint8_t> plaintext) {
+            if (write_failure) return success();
+            if (auto written = output.write(plaintext); !written) write_failure = written.failure();
+            return success();
+        },
         cores_for(input.size()));
     if (!decoder) return decoder.failure();
     // Decoding leaves its core time to read: reading ahead on a third thread only slowed it.
@@ -136,7 +145,9 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
         input, salt.size(), Cores::one, progress,
         [&](std::span<const std::uint8_t> text) { return decoder.value().update(as_chars(text)); });
     if (!status) return status;
-    return decoder.value().finish();
+    if (auto finished = decoder.value().finish(); !finished) return finished;
+    if (write_failure) return *write_failure;
+    return success();
 }
 
 Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,

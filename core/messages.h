@@ -23,6 +23,9 @@ inline constexpr std::string_view kDecryptionFolderName = "DecryptedFiles";
 inline constexpr std::string_view kWeakPasswordText =
     "Password must be 8 chars, with 1 uppercase and 1 special.";
 inline constexpr std::string_view kMissingPasswordText = "Please enter a password.";
+// Bytes no window could type, said before either rule.
+inline constexpr std::string_view kPasswordNotUtf8Text = "the password is not valid UTF-8";
+inline constexpr std::string_view kPasswordHoldsNulText = "the password holds a NUL character";
 
 // A dropped or named file that is no ".enc" file; the path follows on the same line.
 inline constexpr std::string_view kNotEncryptedFileText = "Not an encrypted file: ";

@@ -26,6 +26,17 @@ bool is_ascii_punctuation(UChar32 c) {
 
 }  // namespace
 
+PasswordText check_password_text(std::string_view password) {
+    bool malformed = false;
+    bool nul = false;
+    for_each_code_point(password, [&](UChar32 c) {
+        malformed = malformed || c < 0;
+        nul = nul || c == 0;
+    });
+    if (malformed) return PasswordText::not_utf8;
+    return nul ? PasswordText::holds_nul : PasswordText::usable;
+}
+
 std::size_t count_code_points(std::string_view utf8) {
     std::size_t count = 0;
     for_each_code_point(utf8, [&](UChar32) { ++count; });
@@ -33,6 +44,7 @@ std::size_t count_code_points(std::string_view utf8) {
 }
 
 bool is_password_strong(std::string_view password_utf8) {
+    if (check_password_text(password_utf8) != PasswordText::usable) return false;
     if (count_code_points(password_utf8) != kStrongPasswordLength) return false;
     bool has_uppercase = false;
     bool has_punctuation = false;
@@ -47,7 +59,8 @@ bool is_password_strong(std::string_view password_utf8) {
 }
 
 bool meets_decryption_minimum(std::string_view password_utf8) {
-    return count_code_points(password_utf8) >= kDecryptionMinimumLength;
+    return check_password_text(password_utf8) == PasswordText::usable &&
+           count_code_points(password_utf8) >= kDecryptionMinimumLength;
 }
 
 }  // namespace cloakwing

@@ -8,6 +8,12 @@
 namespace cloakwing {
 
 constexpr std::size_t kStrongPasswordLength = 8;
+
+// Whether a password can be text at all. The window hands over UTF-8 only, so a password in
+// any other encoding could never be typed there again; a NUL ends the text in many programs.
+// Both rules below refuse what is not usable.
+enum class PasswordText { usable, not_utf8, holds_nul };
+PasswordText check_password_text(std::string_view password);
 constexpr std::size_t kDecryptionMinimumLength = 4;
 
 // The rule for encrypting: exactly 8 characters, at least one with the Unicode Uppercase

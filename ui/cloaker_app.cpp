@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/console.h"
+#include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "ui/banner.h"
 #include "ui/delete_or_hide_dialog.h"
@@ -84,6 +85,8 @@ Result<std::unique_ptr<CloakerApp>> CloakerApp::create(const AppSetup& setup,
     const auto decryption_folder = setup.working_folder / kDecryptionFolderName;
     for (const auto& folder : {encryption_folder, decryption_folder}) {
         if (auto made = make_folder(folder); !made) return made.failure();
+        // What a crash left there (plaintext, maybe) goes now, not at the next drop.
+        remove_abandoned_temporaries(folder);
     }
     std::unique_ptr<CloakerApp> app(new CloakerApp(QIcon(QPixmap::fromImage(icon.value())),
                                                    encryption_folder, decryption_folder,

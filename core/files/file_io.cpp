@@ -35,6 +35,8 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
     for (int number = 1; number <= kMostNumberedNames; ++number) {
         const std::string name =
             number == 1 ? std::string(wanted_name) : numbered_name(wanted_name, number, longest);
+        // Our marks' names are taken, always: the sweep must never find an output under one.
+        if (is_our_mark_name(name)) continue;
         const fs::path target = folder / path_from_utf8(name);
         const std::error_code error = claim(target);
         if (!error) {
@@ -68,8 +70,12 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         if (irregular) return Failure::no_file("not a regular file: " + utf8_of(path));
         return io_failure("cannot read", path, error);
     }
+    if (!facts.fixed_size) {
+        close_file(fd);
+        return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
+    }
     make_blocking(fd);
-    return InputFile(fd, path, facts.size, facts.permissions);
+    return InputFile(fd, path, facts.size, facts.permissions, facts.times);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -77,7 +83,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       path_(std::move(other.path_)),
       size_(other.size_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_) {}
+      permissions_(other.permissions_),
+      times_(other.times_) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -85,6 +92,11 @@ InputFile::~InputFile() {
 
 Failure InputFile::changed_while_read() const {
     return Failure::io(utf8_of(path_) + " changed while being read");
+}
+
+bool InputFile::unchanged() const {
+    FileFacts now;
+    return regular_file_facts(fd_, now) && now.size == size_ && now.times == times_;
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -103,6 +115,8 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
     if (consumed_ > size_ || (at_end && consumed_ < size_)) return changed_while_read();
+    // Rewritten in place, it reads as long as ever: only its times tell.
+    if (at_end && !unchanged()) return changed_while_read();
     return filled;
 }
 
@@ -111,32 +125,45 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
 Result<OutputFile> OutputFile::create_in(const fs::path& folder) {
     remove_abandoned_temporaries(folder);
     const int fd = create_anonymous(folder);
-    if (fd >= 0) return OutputFile(fd, folder, {});
+    if (fd >= 0) return OutputFile(fd, folder);
     if (!cannot_make_anonymous(errno)) {
         return io_failure("cannot create a file in", folder, last_error());
     }
-    fs::path temp_path;
-    auto fd_or_failure = create_locked_temporary(folder, temp_path);
-    if (!fd_or_failure) return fd_or_failure.failure();
-    return OutputFile(fd_or_failure.value(), folder, std::move(temp_path));
+    auto temporary = create_locked_temporary(folder);
+    if (!temporary) return temporary.failure();
+    return OutputFile(std::move(temporary).value(), folder);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       folder_(std::move(other.folder_)),
       temp_path_(std::exchange(other.temp_path_, {})),
+      mark_fd_(std::exchange(other.mark_fd_, -1)),
+      mark_path_(std::exchange(other.mark_path_, {})),
       written_(other.written_),
       written_back_(other.written_back_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
-    // The name goes first: closing would drop the lock that keeps others from removing it.
-    if (!temp_path_.empty()) {
-        std::error_code ignored;
-        fs::remove(std::exchange(temp_path_, {}), ignored);
-    }
+    // The names go first: closing would drop the locks that keep others from removing them.
+    std::error_code ignored;
+    if (!temp_path_.empty()) fs::remove(std::exchange(temp_path_, {}), ignored);
     if (fd_ >= 0) close_file(std::exchange(fd_, -1));
+    drop_mark();
+}
+
+void OutputFile::drop_mark() {
+    std::error_code ignored;
+    if (!mark_path_.empty()) fs::remove(std::exchange(mark_path_, {}), ignored);
+    if (mark_fd_ >= 0) close_file(std::exchange(mark_fd_, -1));
+}
+
+void OutputFile::use_named(NamedTemporary temporary) {
+    fd_ = temporary.fd;
+    temp_path_ = std::move(temporary.path);
+    mark_fd_ = temporary.mark_fd;
+    mark_path_ = std::move(temporary.mark_path);
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
@@ -174,10 +201,13 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name) {
     }
     // Renamed while it is still open and locked, so that no sweeper takes it for abandoned.
     auto final_path = claim_free_name(folder_, wanted_name, [&](const fs::path& target) {
-        return rename_no_replace(temp_path_, target);
+        return rename_no_replace(temp_path_, target, [&](int placeholder, const fs::path& to) {
+            note_placeholder(mark_fd_, placeholder, to);
+        });
     });
     if (!final_path) return final_path;
     temp_path_.clear();
+    drop_mark();
     if (fd_ >= 0 && close_file(std::exchange(fd_, -1)) != 0) {
         const auto error = last_error();
         std::error_code ignored;
@@ -216,11 +246,10 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     }
     // Made without a name but cannot be given one here: a named temporary takes the bytes and
     // the ordinary rename path the rest.
-    fs::path temp_path;
-    auto named = create_locked_temporary(folder_, temp_path);
+    auto named = create_locked_temporary(folder_);
     if (!named) return named.failure();
-    const int anonymous = std::exchange(fd_, named.value());
-    temp_path_ = std::move(temp_path);
+    const int anonymous = fd_;
+    use_named(std::move(named).value());
     const Status copied = copy_from(anonymous);
     close_file(anonymous);
     if (!copied) return copied.failure();

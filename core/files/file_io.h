@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/file_names.h"  // the names these files take, for the callers that show them
 #include "core/base/result.h"
+#include "core/files/file_names.h"  // the names these files take, for the callers that show them
+#include "core/files/file_times.h"
+#include "core/files/temporary_files.h"
 
 namespace cloakwing {
 
@@ -18,9 +20,10 @@ namespace cloakwing {
 inline constexpr std::filesystem::perms kOwnerReadWrite =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
-// A regular file only: folders, FIFOs and devices are refused when opened. Its size is taken
-// at the open; a file that turns out shorter or longer while it is read fails the read, so a
-// file being changed never gives an output that matches neither version.
+// A regular file only: folders, FIFOs, devices and the kernel's files without a fixed size
+// are refused when opened. Its size and times are taken at the open; a file that turns out
+// shorter or longer while it is read, or whose times differ after the last read, fails the
+// read, so a file being changed never gives an output that matches neither version.
 class InputFile {
   public:
     static Result<InputFile> open(const std::filesystem::path& path);
@@ -36,14 +39,17 @@ class InputFile {
 
   private:
     InputFile(int fd, std::filesystem::path path, std::uint64_t size,
-              std::filesystem::perms permissions)
-        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions) {}
+              std::filesystem::perms permissions, FileTimes times)
+        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions), times_(times) {}
     Failure changed_while_read() const;
+    // Whether the file still has the size and times it had at the open.
+    bool unchanged() const;
     int fd_;
     std::filesystem::path path_;
     std::uint64_t size_;
     std::uint64_t consumed_ = 0;
     std::filesystem::perms permissions_;
+    FileTimes times_;
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash
@@ -68,17 +74,29 @@ class OutputFile {
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 
   private:
-    OutputFile(int fd, std::filesystem::path folder, std::filesystem::path temp_path)
-        : fd_(fd), folder_(std::move(folder)), temp_path_(std::move(temp_path)) {}
+    OutputFile(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
+    OutputFile(NamedTemporary temporary, std::filesystem::path folder)
+        : fd_(temporary.fd),
+          folder_(std::move(folder)),
+          temp_path_(std::move(temporary.path)),
+          mark_fd_(temporary.mark_fd),
+          mark_path_(std::move(temporary.mark_path)) {}
+    // Takes `temporary` for the file, whose bytes are then written to it.
+    void use_named(NamedTemporary temporary);
     Result<std::filesystem::path> commit_named(std::string_view wanted_name);
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start.
     Status copy_from(int fd);
     void discard();
+    // Removes and lets go of the mark, once the temporary is gone or renamed.
+    void drop_mark();
     int fd_;
     std::filesystem::path folder_;
     std::filesystem::path temp_path_;  // empty while the file has no name
+    // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
+    int mark_fd_ = -1;
+    std::filesystem::path mark_path_;
     // Every few megabytes the device is asked to start on what was written, so a large file's
     // flush at commit does not begin from nothing.
     static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;

@@ -2,6 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <cerrno>
 
 #include "core/files/platform.h"
@@ -15,6 +20,30 @@ namespace {
 constexpr fs::perms kReadWriteBits = fs::perms::owner_read | fs::perms::owner_write |
                                      fs::perms::group_read | fs::perms::group_write |
                                      fs::perms::others_read | fs::perms::others_write;
+
+// Whether `fd` lies on one of the kernel's own file systems, whose files are made as they are
+// read: their size is 0 or a page, whatever they hold.
+bool is_kernel_file(int fd) {
+#if defined(__linux__)
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return false;
+    switch (where.f_type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -43,6 +72,14 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     }
     facts.size = static_cast<std::uint64_t>(info.st_size);
     facts.permissions = static_cast<fs::perms>(info.st_mode) & kReadWriteBits;
+#if defined(__APPLE__)
+    facts.times = {info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec, info.st_ctimespec.tv_sec,
+                   info.st_ctimespec.tv_nsec};
+#else
+    facts.times = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                   info.st_ctim.tv_nsec};
+#endif
+    facts.fixed_size = !is_kernel_file(fd);
     return true;
 }
 

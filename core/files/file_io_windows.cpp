@@ -49,6 +49,8 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     }
     facts.size = static_cast<std::uint64_t>(info.st_size);
     facts.permissions = kOwnerReadWrite;
+    // Whole seconds, and the "change" time is the creation time here: what Windows has.
+    facts.times = {info.st_mtime, 0, info.st_ctime, 0};
     return true;
 }
 

@@ -3,15 +3,21 @@
 // call fails with std::errc::file_exists when the name is taken.
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace cloakwing {
 
+// Told of the placeholder open as `fd` for `to`, before anything is renamed over it.
+using PlaceholderNote = std::function<void(int fd, const std::filesystem::path& to)>;
+
 // Moves `from` to `to` in the same folder. Tries the exclusive rename, then a hard link, and
 // on file systems that have neither (VM shared folders, some FUSE mounts) claims `to` with an
-// exclusive create and renames over that placeholder, which is then ours to replace.
+// exclusive create and renames over that placeholder, which is then ours to replace; `note`
+// hears of it first, so that a crash in between can be cleaned up.
 std::error_code rename_no_replace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to);
+                                  const std::filesystem::path& to,
+                                  const PlaceholderNote& note = {});
 
 // Links the name-less file open as `fd` (made by platform::create_anonymous) in as `to`.
 // Fails as unsupported where the system cannot.

@@ -28,9 +28,11 @@ std::error_code exclusive_rename(const std::filesystem::path& from,
 // The placeholder is made by us and nobody else can have made it, so renaming over it
 // replaces nothing of anyone's.
 std::error_code rename_over_placeholder(const std::filesystem::path& from,
-                                        const std::filesystem::path& to) {
+                                        const std::filesystem::path& to,
+                                        const PlaceholderNote& note) {
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return last_error();
+    if (note) note(fd, to);
     ::close(fd);
     if (std::rename(from.c_str(), to.c_str()) == 0) return {};
     const std::error_code error = last_error();
@@ -41,7 +43,7 @@ std::error_code rename_over_placeholder(const std::filesystem::path& from,
 }  // namespace
 
 std::error_code rename_no_replace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to) {
+                                  const std::filesystem::path& to, const PlaceholderNote& note) {
     std::error_code error = exclusive_rename(from, to);
     if (!error || !is_unsupported(error)) return error;
     // A hard link claims the name atomically too.
@@ -51,7 +53,7 @@ std::error_code rename_no_replace(const std::filesystem::path& from,
     }
     error = last_error();
     if (!is_unsupported(error)) return error;
-    return rename_over_placeholder(from, to);
+    return rename_over_placeholder(from, to, note);
 }
 
 std::error_code link_no_replace(int fd, const std::filesystem::path& to) {

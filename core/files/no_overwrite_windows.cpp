@@ -5,7 +5,7 @@
 namespace cloakwing {
 
 std::error_code rename_no_replace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to) {
+                                  const std::filesystem::path& to, const PlaceholderNote&) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD error = GetLastError();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/files/file_times.h"
 
 namespace cloakwing::platform {
 
@@ -18,6 +19,9 @@ namespace cloakwing::platform {
 struct FileFacts {
     std::uint64_t size = 0;
     std::filesystem::perms permissions = std::filesystem::perms::none;
+    FileTimes times;
+    // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
+    bool fixed_size = true;
 };
 
 // Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.
@@ -51,8 +55,12 @@ bool cannot_make_anonymous(int error);
 inline constexpr int kCreateAttempts = 8;
 
 // Shared by both platforms' create_locked_temporary, defined in temporary_files.cpp: a fresh
-// ".cloakwing-<hex>.part" name, and the failure to make a file in `folder`.
+// ".cloakwing-<hex>.part" name, the name of its mark and back, what a mark starts with, and
+// the failure to make a file in `folder`.
 Result<std::string> new_temporary_name();
+std::string mark_name_for(std::string_view temporary_name);
+std::string temporary_name_for(std::string_view mark_name);
+inline constexpr std::string_view kMarkText = "cloakwing temporary\n";
 Failure cannot_create_in(const std::filesystem::path& folder, int error);
 
 // ---- name_length -------------------------------------------------------------------------

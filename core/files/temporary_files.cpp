@@ -1,6 +1,7 @@
 #include "core/files/temporary_files.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <system_error>
 
@@ -13,7 +14,24 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".cloakwing-";
 constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::string_view kMarkSuffix = ".lock";
 constexpr std::size_t kRandomBytes = 6;
+
+// ".cloakwing-<12 lower-case hex digits><suffix>", exactly.
+bool is_our_name(std::string_view name, std::string_view suffix) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(suffix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(suffix.size());
+    return name.size() == 2 * kRandomBytes && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string with_suffix(std::string_view name, std::string_view from, std::string_view to) {
+    assert(name.ends_with(from));
+    name.remove_suffix(from.size());
+    return std::string(name) + std::string(to);
+}
 
 }  // namespace
 
@@ -31,6 +49,14 @@ Result<std::string> new_temporary_name() {
     return name + std::string(kTemporarySuffix);
 }
 
+std::string mark_name_for(std::string_view temporary_name) {
+    return with_suffix(temporary_name, kTemporarySuffix, kMarkSuffix);
+}
+
+std::string temporary_name_for(std::string_view mark_name) {
+    return with_suffix(mark_name, kMarkSuffix, kTemporarySuffix);
+}
+
 Failure cannot_create_in(const std::filesystem::path& folder, int error) {
     return Failure::io("cannot create a file in " + utf8_of(folder) + ": " +
                        std::generic_category().message(error));
@@ -38,13 +64,8 @@ Failure cannot_create_in(const std::filesystem::path& folder, int error) {
 
 }  // namespace platform
 
-bool is_our_temporary_name(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
-    name.remove_prefix(kTemporaryPrefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
-    return name.size() == 2 * kRandomBytes && std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
+bool is_our_temporary_name(std::string_view name) { return is_our_name(name, kTemporarySuffix); }
+
+bool is_our_mark_name(std::string_view name) { return is_our_name(name, kMarkSuffix); }
 
 }  // namespace cloakwing

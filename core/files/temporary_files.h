@@ -1,8 +1,15 @@
 #pragma once
 // Our named temporaries, ".cloakwing-<12 hex digits>.part", for folders whose file system
-// cannot make a file without a name. The writer holds an exclusive lock on its temporary for
-// as long as it writes, so a temporary whose lock anyone can take was left by a writer that
-// died, and is removed by the next output made in that folder.
+// cannot make a file without a name. Each has a mark beside it, ".cloakwing-<same>.lock",
+// that says the temporary is ours: the writer holds an exclusive lock on both for as long as
+// it writes, so a mark whose lock anyone can take was left by a writer that died. The next
+// output made in that folder then removes the temporary and its mark. A file that is merely
+// named like a temporary, with no mark of ours beside it, is never touched.
+//
+// Where the final name has to be claimed with an empty placeholder first (file systems with
+// neither links nor an exclusive rename), the mark also records that placeholder until the
+// temporary has been renamed over it, so that the placeholder of a writer killed in between
+// goes too, and no other empty file.
 
 #include <filesystem>
 #include <string_view>
@@ -12,14 +19,25 @@
 namespace cloakwing {
 
 bool is_our_temporary_name(std::string_view name);
+// The names of our marks, which no output is ever given.
+bool is_our_mark_name(std::string_view name);
 
-// A new, locked temporary in `folder`, open for reading and writing, readable by its owner
-// only. Returns its file descriptor and sets `path`.
-Result<int> create_locked_temporary(const std::filesystem::path& folder,
-                                    std::filesystem::path& path);
+struct NamedTemporary {
+    int fd = -1;       // the temporary, open for reading and writing
+    int mark_fd = -1;  // its mark, -1 where there is none (Windows)
+    std::filesystem::path path;
+    std::filesystem::path mark_path;
+};
 
-// Removes from `folder` those of our temporaries whose writer is gone, and nothing else.
-// Best effort: what cannot be looked at is left alone.
+// A new, locked temporary in `folder` with its mark, readable by its owner only.
+Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder);
+
+// Records in the mark open as `mark_fd` that `placeholder`, open as `placeholder_fd`, is ours
+// until the temporary is renamed over it. Best effort: unrecorded, it stays after a crash.
+void note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder);
+
+// Removes from `folder` those of our temporaries whose writer is gone, with their marks and
+// recorded placeholders, and nothing else. Best effort: what cannot be looked at is left alone.
 void remove_abandoned_temporaries(const std::filesystem::path& folder);
 
 }  // namespace cloakwing

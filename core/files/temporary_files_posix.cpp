@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string>
 
 #include "core/files/file_names.h"
 #include "core/files/platform.h"
@@ -39,39 +42,191 @@ Lock try_lock(int fd) {
     return Lock::taken;
 }
 
+bool write_at(int fd, std::string_view text, off_t offset) {
+    while (!text.empty()) {
+        const ssize_t put = ::pwrite(fd, text.data(), text.size(), offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(put));
+        offset += put;
+    }
+    return true;
+}
+
+// A mark holds kMarkText and, while a placeholder waits for the temporary, one line
+// "<device> <inode> <mtime seconds> <mtime nanoseconds>" and the placeholder's name to the end.
+constexpr std::size_t kLongestMark = 4096;
+
+std::string read_mark(int fd) {
+    std::string text(kLongestMark, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got =
+            ::pread(fd, text.data() + filled, text.size() - filled, static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+    return text;
+}
+
+struct Placeholder {
+    struct stat facts {};
+    std::string name;
+};
+
+std::string claim_line(const struct stat& facts) {
+    return std::to_string(facts.st_dev) + ' ' + std::to_string(facts.st_ino) + ' ' +
+           std::to_string(facts.st_mtim.tv_sec) + ' ' + std::to_string(facts.st_mtim.tv_nsec) +
+           '\n';
+}
+
+// Takes a number and the `separator` after it from the front of `text`.
+template <class Number>
+bool take_number(std::string_view& text, Number& number, char separator) {
+    const char* const end = text.data() + text.size();
+    const auto [after, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc{} || after == end || *after != separator) return false;
+    text.remove_prefix(static_cast<std::size_t>(after - text.data()) + 1);
+    return true;
+}
+
+std::optional<Placeholder> recorded_placeholder(std::string_view mark_text) {
+    std::string_view claim = mark_text.substr(kMarkText.size());
+    Placeholder placeholder;
+    struct stat& facts = placeholder.facts;
+    if (!take_number(claim, facts.st_dev, ' ') || !take_number(claim, facts.st_ino, ' ') ||
+        !take_number(claim, facts.st_mtim.tv_sec, ' ') ||
+        !take_number(claim, facts.st_mtim.tv_nsec, '\n') || claim.empty() ||
+        claim.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    placeholder.name = claim;
+    return placeholder;
+}
+
+// Removes the recorded placeholder if it is still there as it was made: empty, and the same
+// file with the same time. A user's file that took its name since is another file.
+void remove_placeholder(int folder_fd, const Placeholder& placeholder) {
+    struct stat now {};
+    if (::fstatat(folder_fd, placeholder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISREG(now.st_mode) && now.st_size == 0 && same_file(now, placeholder.facts) &&
+        now.st_mtim.tv_sec == placeholder.facts.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == placeholder.facts.st_mtim.tv_nsec) {
+        ::unlinkat(folder_fd, placeholder.name.c_str(), 0);
+    }
+}
+
+// `name` in `folder_fd` opened for taking its lock: read and write, since on NFS an exclusive
+// lock needs a file open for writing. -1 unless it is a regular file.
+int open_to_lock(int folder_fd, const char* name) {
+    const int fd =
+        ::openat(folder_fd, name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the temporary of a mark whose writer is gone, and the placeholder the mark records;
+// true when the temporary is gone.
+bool remove_temporary(int folder_fd, std::string_view mark_text, const std::string& name) {
+    const int fd = open_to_lock(folder_fd, name.c_str());
+    if (fd < 0) return errno == ENOENT;
+    bool removed = false;
+    if (try_lock(fd) == Lock::taken && still_named(folder_fd, name.c_str(), fd)) {
+        // With its temporary still there, the placeholder was never renamed over.
+        if (auto placeholder = recorded_placeholder(mark_text)) {
+            remove_placeholder(folder_fd, *placeholder);
+        }
+        removed = ::unlinkat(folder_fd, name.c_str(), 0) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+void remove_if_abandoned(int folder_fd, const char* mark_name) {
+    const int mark = open_to_lock(folder_fd, mark_name);
+    if (mark < 0) return;
+    if (try_lock(mark) == Lock::taken && still_named(folder_fd, mark_name, mark)) {
+        const std::string text = read_mark(mark);
+        // Without our text it is no mark of ours, only named like one.
+        if (text.starts_with(kMarkText) &&
+            remove_temporary(folder_fd, text, temporary_name_for(mark_name))) {
+            ::unlinkat(folder_fd, mark_name, 0);
+        }
+    }
+    ::close(mark);
+}
+
+// Makes and locks the mark `name`; -1 with errno EEXIST when the name is taken or a sweeper
+// holds it.
+int create_mark(int folder_fd, const char* name) {
+    const int fd = ::openat(folder_fd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    // A sweeper that got in before our text leaves it alone, and so can we.
+    if (try_lock(fd) == Lock::held_by_another || !write_at(fd, kMarkText, 0)) {
+        const int error = errno == EWOULDBLOCK ? EEXIST : errno;
+        ::unlinkat(folder_fd, name, 0);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
-Result<int> create_locked_temporary(const std::filesystem::path& folder,
-                                    std::filesystem::path& path) {
+Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
     const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return cannot_create_in(folder, errno);
-    Result<int> created = Failure::io("cannot create a temporary file in " + utf8_of(folder));
+    Result<NamedTemporary> created =
+        Failure::io("cannot create a temporary file in " + utf8_of(folder));
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         auto name = new_temporary_name();
         if (!name) {
             created = name.failure();
             break;
         }
-        const char* base = name.value().c_str();
-        const int fd = ::openat(folder_fd, base, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) {
+        // The mark first: a temporary without one is nobody's to remove.
+        const std::string mark_name = mark_name_for(name.value());
+        const int mark = create_mark(folder_fd, mark_name.c_str());
+        if (mark < 0 && errno == EEXIST) continue;
+        if (mark < 0) {
             created = cannot_create_in(folder, errno);
             break;
         }
-        // Where nobody can lock, nobody removes it either; a sweeper that got in first gets
-        // this one, and we draw a new name.
-        const Lock lock = try_lock(fd);
-        if (lock == Lock::held_by_another || !still_named(folder_fd, base, fd)) {
-            ::close(fd);
-            continue;
+        const char* base = name.value().c_str();
+        const int fd = ::openat(folder_fd, base, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int error = errno;
+        // Where nobody can lock, nobody removes it either.
+        if (fd >= 0 && try_lock(fd) != Lock::held_by_another && still_named(folder_fd, base, fd)) {
+            created = NamedTemporary{fd, mark, folder / name.value(), folder / mark_name};
+            break;
         }
-        path = folder / name.value();
-        created = fd;
-        break;
+        if (fd >= 0) ::close(fd);
+        ::unlinkat(folder_fd, mark_name.c_str(), 0);
+        ::close(mark);
+        if (fd < 0 && error != EEXIST) {
+            created = cannot_create_in(folder, error);
+            break;
+        }
     }
     ::close(folder_fd);
     return created;
+}
+
+void note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder) {
+    struct stat facts {};
+    if (mark_fd < 0 || ::fstat(placeholder_fd, &facts) != 0) return;
+    const std::string claim = claim_line(facts) + name_of(placeholder);
+    const auto after_text = static_cast<off_t>(kMarkText.size());
+    if (::ftruncate(mark_fd, after_text) == 0) (void)write_at(mark_fd, claim, after_text);
 }
 
 void remove_abandoned_temporaries(const std::filesystem::path& folder) {
@@ -79,17 +234,7 @@ void remove_abandoned_temporaries(const std::filesystem::path& folder) {
     if (dir == nullptr) return;
     const int folder_fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!is_our_temporary_name(entry->d_name)) continue;
-        // Read and write: on NFS an exclusive lock needs a file open for writing.
-        const int fd = ::openat(folder_fd, entry->d_name,
-                                O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && try_lock(fd) == Lock::taken &&
-            still_named(folder_fd, entry->d_name, fd)) {
-            ::unlinkat(folder_fd, entry->d_name, 0);
-        }
-        ::close(fd);
+        if (is_our_mark_name(entry->d_name)) remove_if_abandoned(folder_fd, entry->d_name);
     }
     ::closedir(dir);
 }

@@ -159,6 +159,12 @@ TEST_P(RefusedRun, ExitsWithItsStatusAndTouchesNothing) {
 const std::string kWeak = "Password must be 8 chars, with 1 uppercase and 1 special.\n";
 const std::string kTooShort = "Please enter a password.\n";
 const std::string kHint = "--help";
+const std::string kNotUtf8 = "cloakwing-cli: the password is not valid UTF-8\n";
+const std::string kHoldsNul = "cloakwing-cli: the password holds a NUL character\n";
+// "Grün#Tee" in Latin-1: 8 bytes that the window could never send, since it sends UTF-8.
+const std::string kLatin1Password = "Gr\xfcn#Tee\n";
+// 8 characters with a capital and punctuation, one of them a NUL.
+const std::string kNulPassword("Se\0ret#1\n", 9);
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cli, RefusedRun, ::testing::Values(
@@ -170,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, RefusedRun, ::testing::Values(
                   "secret#1\n", 2, "", kWeak},
     UntouchedCase{"short_decryption_password", {"decrypt", "--password-stdin", "sealed.enc"},
                   "abc\n", 2, "", kTooShort},
+    UntouchedCase{"latin1_password",
+                  {"encrypt", "--password-stdin", "--output-dir", "new/folder", "plain.txt"},
+                  kLatin1Password, 2, "", kNotUtf8},
+    UntouchedCase{"latin1_decryption_password", {"decrypt", "--password-stdin", "sealed.enc"},
+                  kLatin1Password, 2, "", kNotUtf8},
+    UntouchedCase{"password_with_nul", {"encrypt", "--password-stdin", "plain.txt"},
+                  kNulPassword, 2, "", kHoldsNul},
+    UntouchedCase{"decryption_password_with_nul", {"decrypt", "--password-stdin", "sealed.enc"},
+                  kNulPassword, 2, "", kHoldsNul},
     UntouchedCase{"no_password_on_stdin", {"decrypt", "--password-stdin", "sealed.enc"},
                   "", 2, "", kTooShort},
     UntouchedCase{"no_files", {"encrypt", "--password-stdin"}, kPasswordLine, 2, "", kHint},
@@ -328,6 +343,22 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_TRUE(result.err.starts_with("Cannot create output folder ")) << result.err;
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
+TEST_F(CliTest, AnOutputFolderThatIsALinkToNothingIsNamedAsSuch) {
+    make("plain.txt", "hello");
+    fs::create_symlink("gone", dir() / "link");
+    const auto before = listing(dir());
+    for (const std::string folder : {"link", "link/sub"}) {
+        SCOPED_TRACE(folder);
+        const CliRun result =
+            run({"encrypt", "--password-stdin", "--output-dir", folder, "plain.txt"});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Cannot create output folder " + folder + ": " + at("link") +
+                                  " is a symbolic link to a missing folder\n");
         EXPECT_EQ(listing(dir()), before);
     }
 }

@@ -235,6 +235,131 @@ TEST_F(CliFileSafety, AFileSizeLimitIsAFailureNotACrash) {
     EXPECT_EQ(listing(dir()), before);
 }
 
+constexpr const char* kUnshare = "/usr/bin/unshare";
+
+// Runs `command` in a mount namespace of its own in which `folder` is a tmpfs of one
+// megabyte; the mount ends with the process, so nothing outside ever sees it.
+CliRun run_with_small_disk(const fs::path& dir, const std::string& folder,
+                           const std::vector<std::string>& command, std::string_view input = {}) {
+    std::vector<std::string> wrapped = {
+        kUnshare, "--mount", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"",
+        folder};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return run_program(dir, wrapped, input);
+}
+
+TEST_F(CliFileSafety, AFullDiskAndAWrongPasswordAreToldApart) {
+    fs::create_directory(dir() / "small");
+    if (::access(kUnshare, X_OK) != 0 ||
+        run_with_small_disk(dir(), "small", {"true"}).exit_code != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of our own";
+    }
+    write_file(dir() / "big.bin", noise(2 * kMiB));
+    const CliRun sealed = run({"encrypt", "--password-stdin", "big.bin"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const auto before = listing(dir());
+
+    const auto decrypt = [&](std::string_view password_line) {
+        return run_with_small_disk(dir(), "small",
+                                   {cli_path(), "decrypt", "--password-stdin", "--output-dir",
+                                    "small", "EncryptedFiles/big.bin.enc"},
+                                   password_line);
+    };
+    // The right password: the disk is to blame, and the system says so.
+    const CliRun full = decrypt(kPasswordLine);
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(full.err, "Decryption error: EncryptedFiles/big.bin.enc: cannot write to " +
+                            at("small") + ": No space left on device\n");
+    // A wrong password fills the disk with garbage just as well, but the HMAC tells.
+    const CliRun wrong = decrypt("Wrong#123\n");
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err,
+              "Decryption error: EncryptedFiles/big.bin.enc: wrong password or corrupted file\n");
+    EXPECT_EQ(listing(dir()), before);
+}
+
+TEST_F(CliFileSafety, FilesMerelyNamedLikeOurTemporariesAreNeverRemoved) {
+    const std::string kInput = ".cloakwing-0123456789ab.part";
+    const std::string kOutput = ".cloakwing-00112233aabb.part";
+    fs::create_directory(dir() / "out");
+    write_file(dir() / "out" / kInput, "an input in the output folder");
+    write_file(dir() / kOutput, "a file that decrypts to such a name");
+
+    const CliRun sealed =
+        run({"encrypt", "--password-stdin", "--output-dir", "out", "out/" + kInput, kOutput});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const CliRun opened =
+        run({"decrypt", "--password-stdin", "--output-dir", "out", "out/" + kOutput + ".enc"});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    // Another run into the folder sweeps it, and must leave both alone.
+    const CliRun later = run({"encrypt", "--password-stdin", "--output-dir", "out", kOutput});
+    ASSERT_EQ(later.exit_code, 0) << later.err;
+
+    EXPECT_EQ(read_file(dir() / "out" / kInput), "an input in the output folder");
+    EXPECT_EQ(read_file(dir() / "out" / kOutput), "a file that decrypts to such a name");
+}
+
+// Keeps rewriting one byte of `path` with the value it has, so that size and contents stay
+// and only the file's times tell; with `times_put_back` it also sets the modification time
+// back each time, so that only the change time tells.
+class Rewriter {
+  public:
+    Rewriter(const fs::path& path, bool times_put_back)
+        : thread_([this, path, times_put_back] {
+              const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+              struct stat original {};
+              if (fd < 0 || ::fstat(fd, &original) != 0) return;
+              const timespec times[2] = {original.st_atim, original.st_mtim};
+              char byte = 0;
+              const off_t middle = original.st_size / 2;
+              while (!stop_ && ::pread(fd, &byte, 1, middle) == 1) {
+                  (void)::pwrite(fd, &byte, 1, middle);
+                  if (times_put_back) ::futimens(fd, times);
+              }
+              ::close(fd);
+          }) {}
+    ~Rewriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+TEST_F(CliFileSafety, ASourceChangedWhileItIsReadFailsAndLeavesNothing) {
+    write_file(dir() / "big.bin", noise(32 * kMiB));
+    const auto before = listing(dir());
+    for (const bool times_put_back : {false, true}) {
+        SCOPED_TRACE(times_put_back ? "modification time put back" : "rewritten in place");
+        CliRun sealed;
+        {
+            const Rewriter rewriter(dir() / "big.bin", times_put_back);
+            sealed = run({"encrypt", "--password-stdin", "big.bin"});
+        }
+        EXPECT_EQ(sealed.exit_code, 1);
+        EXPECT_EQ(sealed.out, "");
+        EXPECT_EQ(sealed.err, "Encryption error: big.bin: big.bin changed while being read\n");
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
+TEST_F(CliFileSafety, KernelFilesWithoutAFixedSizeAreRefusedAsSuch) {
+    for (const std::string file : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(file);
+        if (::access(file.c_str(), R_OK) != 0) continue;
+        const CliRun sealed = run({"encrypt", "--password-stdin", file});
+        EXPECT_EQ(sealed.exit_code, 1);
+        EXPECT_EQ(sealed.out, "");
+        EXPECT_EQ(sealed.err, "Encryption error: " + file + ": " + file +
+                                  " is not a regular file with a fixed size\n");
+        EXPECT_EQ(listing(dir()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CliFileSafety, NamesAtTheLimitGetAShortenedNumberedNameOrAClearRefusal) {
     const std::string longest_plain(251, 'n');  // its ".enc" name is 255 bytes, the limit
     const std::string too_long(252, 'x');

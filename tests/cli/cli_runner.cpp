@@ -49,13 +49,19 @@ std::string cli_path() { return CLOAKWING_CLI_PATH; }
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input) {
+    std::vector<std::string> command = {cli_path()};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_program(working_dir, command, input);
+}
+
+CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,
+                   std::string_view input) {
     // The program may exit before reading its input; that must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
     Pipe in, out, err;
-    const std::string program = cli_path();
+    const std::string& program = command.front();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     const pid_t pid = ::fork();

@@ -35,6 +35,10 @@ inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input = {});
 
+// The same for any program: `argv` starts with its full path.
+CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& argv,
+                   std::string_view input = {});
+
 std::string cli_path();
 
 // Every file and folder under `dir`, hidden ones included, relative and sorted; folders end

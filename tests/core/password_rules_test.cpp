@@ -70,5 +70,30 @@ TEST(PasswordRules, DecryptionMinimumTable) {
     }
 }
 
+// Both rules take only what the window could have typed: UTF-8 without a NUL.
+TEST(PasswordRules, OnlyUtf8WithoutNulIsUsableText) {
+    const struct {
+        std::string password;
+        PasswordText verdict;
+        const char* why;
+    } kTexts[] = {
+        {"Grün#Tee", PasswordText::usable, "UTF-8"},
+        {"Gr\xfcn#Tee", PasswordText::not_utf8, "Latin-1 \u00fc"},
+        {"Abcdefg\xc3", PasswordText::not_utf8, "a sequence cut short"},
+        {"Abcdef!\xc0\xaf", PasswordText::not_utf8, "an overlong '/'"},
+        {"Abcdef!\xed\xa0\x80", PasswordText::not_utf8, "a surrogate"},
+        {"Abcdef!\xf4\x90\x80\x80", PasswordText::not_utf8, "beyond U+10FFFF"},
+        {std::string("Se\0ret#1", 8), PasswordText::holds_nul, "a NUL inside"},
+        {std::string("Secret#\0", 8), PasswordText::holds_nul, "a NUL at the end"},
+    };
+    for (const auto& [password, verdict, why] : kTexts) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(check_password_text(password), verdict);
+        const bool usable = verdict == PasswordText::usable;
+        EXPECT_EQ(is_password_strong(password), usable);
+        EXPECT_EQ(meets_decryption_minimum(password), usable);
+    }
+}
+
 }  // namespace
 }  // namespace cloakwing

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <unistd.h>
 
+#include "core/files/temporary_files.h"
 #include "ui/banner.h"
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
@@ -17,6 +19,7 @@ class MainWindowTest : public QObject {
   private slots:
     void window_is_fixed_with_title_and_tabs_in_order();
     void folders_are_made_and_reused();
+    void temporaries_a_crash_left_are_removed_at_start();
     void banner_size_data();
     void banner_size();
     void banner_is_centred_in_its_band_in_the_image_aspect();
@@ -55,6 +58,24 @@ void MainWindowTest::folders_are_made_and_reused() {
     const std::string console = capture_stdout([&] { open_app(work); });
     QVERIFY(program_lines_of(console).empty());
     QCOMPARE(work.entries(work.root() / "EncryptedFiles"), QStringList{"kept.enc"});
+}
+
+void MainWindowTest::temporaries_a_crash_left_are_removed_at_start() {
+    Workspace work;
+    open_app(work);
+    const QString kNamedLikeOurs = QStringLiteral(".cloakwing-0123456789ab.part");
+    for (const char* folder : {"EncryptedFiles", "DecryptedFiles"}) {
+        // Made as a writer makes one, then let go as a killed writer lets go.
+        auto left = create_locked_temporary(work.root() / folder);
+        QVERIFY(left.ok());
+        ::close(left.value().fd);
+        ::close(left.value().mark_fd);
+        work.file(QString(folder) + "/" + kNamedLikeOurs, "a user's file");
+    }
+    open_app(work);
+    for (const char* folder : {"EncryptedFiles", "DecryptedFiles"}) {
+        QCOMPARE(work.entries(work.root() / folder), QStringList{kNamedLikeOurs});
+    }
 }
 
 void MainWindowTest::banner_size_data() {

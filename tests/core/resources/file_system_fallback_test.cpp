@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
-#include "tests/support/scoped_umask.h"
 #include "core/files/file_io.h"
+#include "core/files/temporary_files.h"
 #include "tests/core/resources/refusing_file_system.h"
 #include "tests/core/support/test_support.h"
+#include "tests/support/scoped_umask.h"
 
 namespace cloakwing::test {
 namespace {
@@ -119,27 +121,28 @@ TEST_F(NamedTemporary, IsOwnerOnlyAndLockedWhileItIsWritten) {
     EXPECT_EQ(text_of(read_file(written.value())), "plaintext");
 }
 
-// A process that holds `path` open and locked, as a writer does, until it is killed.
-class LockHolder {
+// A process that makes a temporary as a writer does and writes to it until it is killed.
+class Writer {
   public:
-    explicit LockHolder(const fs::path& path) {
+    explicit Writer(const fs::path& folder) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            const int fd = ::open(path.c_str(), O_RDWR);
-            const char done = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            auto temporary = create_locked_temporary(folder);
+            const char done =
+                temporary.ok() && ::write(temporary.value().fd, "plain", 5) == 5 ? 'y' : 'n';
             (void)::write(ready[1], &done, 1);
             for (;;) ::pause();
         }
         char done = 'n';
         (void)::read(ready[0], &done, 1);
-        locked_ = done == 'y';
+        started_ = done == 'y';
         ::close(ready[0]);
         ::close(ready[1]);
     }
-    ~LockHolder() { kill(); }
-    bool locked() const { return locked_; }
+    ~Writer() { kill(); }
+    bool started() const { return started_; }
     void kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -149,11 +152,14 @@ class LockHolder {
 
   private:
     pid_t pid_ = -1;
-    bool locked_ = false;
+    bool started_ = false;
 };
 
 TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingElse) {
     const std::set<std::string> kNotOurs = {
+        ".cloakwing-0123456789ab.part",      // named like ours, but has no mark
+        ".cloakwing-00112233aabb.part",      // nor has this one: what is named like its mark
+        ".cloakwing-00112233aabb.lock",      // does not hold our text
         ".cloakwing-0123456789AB.part",      // our names are lower-case
         ".cloakwing-0123.part",              // and have twelve digits
         ".cloakwing-0123456789ab.part.bak",  // and end there
@@ -166,30 +172,90 @@ TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingE
         const fs::path folder = folder_ / (anonymous_refused ? "named" : "anonymous");
         fs::create_directory(folder);
         for (const std::string& name : kNotOurs) write_file(folder / name, bytes_of("keep"));
-        fs::create_directory(folder / ".cloakwing-aaaaaaaaaaaa.part");
-        fs::create_symlink("target", folder / ".cloakwing-bbbbbbbbbbbb.part");
-        write_file(folder / ".cloakwing-0123456789ab.part", bytes_of("a dead writer's"));
-        write_file(folder / ".cloakwing-00112233aabb.part", bytes_of("a live writer's"));
-        LockHolder writer(folder / ".cloakwing-00112233aabb.part");
-        ASSERT_TRUE(writer.locked());
+        fs::create_directory(folder / ".cloakwing-aaaaaaaaaaaa.lock");
+        fs::create_symlink("target", folder / ".cloakwing-bbbbbbbbbbbb.lock");
+        {
+            Writer dead(folder);
+            ASSERT_TRUE(dead.started());
+        }
+        Writer live(folder);
+        ASSERT_TRUE(live.started());
+        std::set<std::string> expected = kNotOurs;
+        expected.insert({".cloakwing-aaaaaaaaaaaa.lock", ".cloakwing-bbbbbbbbbbbb.lock"});
+        const std::set<std::string> before_first = listing(folder);
 
         RefusedCalls refused;
         refused.anonymous_files = anonymous_refused;
         Refusals refusals(refused);
-        std::set<std::string> expected = kNotOurs;
-        expected.insert({".cloakwing-aaaaaaaaaaaa.part", ".cloakwing-bbbbbbbbbbbb.part",
-                         ".cloakwing-00112233aabb.part", "first.txt"});
         ASSERT_TRUE(write_output(folder, "first.txt", "x", kOwnerReadWrite).ok());
-        EXPECT_EQ(listing(folder), expected);
+        // What is left beside ours: the live writer's temporary and mark.
+        std::set<std::string> live_ones;
+        for (const std::string& name : listing(folder)) {
+            if (!expected.contains(name) && name != "first.txt") live_ones.insert(name);
+        }
+        EXPECT_EQ(live_ones.size(), 2u);
+        EXPECT_EQ(before_first.size(), expected.size() + 4);  // two writers, two files each
 
-        writer.kill();
+        live.kill();
         ASSERT_TRUE(write_output(folder, "second.txt", "x", kOwnerReadWrite).ok());
-        expected.erase(".cloakwing-00112233aabb.part");
-        expected.insert("second.txt");
+        expected.insert({"first.txt", "second.txt"});
         EXPECT_EQ(listing(folder), expected);
         for (const std::string& name : kNotOurs) {
             EXPECT_EQ(text_of(read_file(folder / name)), "keep") << name;
         }
+    }
+}
+
+TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUsersFile) {
+    // Without links or an exclusive rename, the final name is claimed with an empty file first.
+    constexpr RefusedCalls kLastResort{.anonymous_files = true,
+                                       .exclusive_rename = true,
+                                       .rename_error = EINVAL,
+                                       .hard_links = true};
+    const struct {
+        const char* name;
+        bool replaced_by_user;  // the placeholder removed and an empty file of theirs made there
+        const char* next_name;
+    } kCases[] = {
+        {"the placeholder as the writer left it", false, "secret.txt"},
+        {"a user's empty file in its place", true, "secret (2).txt"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folder_ / (c.replaced_by_user ? "replaced" : "left");
+        fs::create_directory(folder);
+        write_file(folder / "empty.txt", {});
+
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            RefusedCalls stopping = kLastResort;
+            stopping.stop_in_rename = true;
+            Refusals refusals(stopping);
+            (void)write_output(folder, "secret.txt", "plaintext", kOwnerReadWrite);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the writer never reached the rename";
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        ASSERT_EQ(listing(folder).size(), 4u);  // empty.txt, secret.txt, a temporary, its mark
+        EXPECT_EQ(fs::file_size(folder / "secret.txt"), 0u);
+        if (c.replaced_by_user) {
+            fs::remove(folder / "secret.txt");
+            write_file(folder / "secret.txt", {});
+            // Copied in with its own time, as a user's file comes.
+            fs::last_write_time(folder / "secret.txt",
+                                fs::file_time_type::clock::now() - std::chrono::hours(24));
+        }
+
+        Refusals refusals(kLastResort);
+        const auto next = write_output(folder, "secret.txt", "again", kOwnerReadWrite);
+        ASSERT_TRUE(next.ok()) << next.failure().text;
+        EXPECT_EQ(next.value(), folder / c.next_name);
+        std::set<std::string> expected = {"empty.txt", "secret.txt", c.next_name};
+        EXPECT_EQ(listing(folder), expected);
+        EXPECT_EQ(text_of(read_file(next.value())), "again");
     }
 }
 

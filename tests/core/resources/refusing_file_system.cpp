@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -67,6 +68,12 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
     if (refused != nullptr && refused->linking_by_fd) return refuse(EPERM);
     static const auto link_file = real<int (*)(int, const char*, int, const char*, int)>("linkat");
     return link_file(from_dir, from, to_dir, to, flags);
+}
+
+int rename(const char* from, const char* to) {
+    if (refused != nullptr && refused->stop_in_rename) ::raise(SIGSTOP);
+    static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
+    return rename_file(from, to);
 }
 
 }  // extern "C"

@@ -9,8 +9,9 @@ struct RefusedCalls {
     bool anonymous_files = false;   // open(O_TMPFILE) fails with EOPNOTSUPP
     bool exclusive_rename = false;  // renameat2(RENAME_NOREPLACE) fails with `rename_error`
     int rename_error = 0;
-    bool hard_links = false;     // link() fails with EPERM
-    bool linking_by_fd = false;  // linkat() fails with EPERM
+    bool hard_links = false;      // link() fails with EPERM
+    bool linking_by_fd = false;   // linkat() fails with EPERM
+    bool stop_in_rename = false;  // rename() first stops the process, for a kill to catch it
 };
 
 class Refusals {

@@ -1,7 +1,7 @@
-#include "cli/interruption.h"
-
 #include <csignal>
 #include <cstdlib>
+
+#include "cli/interruption.h"
 
 namespace cloakwing::cli {
 namespace {
