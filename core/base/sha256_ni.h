@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/base/sha256_kernels.h"
+#include "core/base/sha256_words.h"
 
 #define CLOAKWING_SHA_NI_TARGET __attribute__((target("sha,sse4.1,ssse3")))
 // A caller that interleaves other work with the rounds needs them in its own loop body.

@@ -1,4 +1,8 @@
 #pragma once
+// core/fernet: the Fernet token: its key, the incremental encoder and decoder, token text and MAC,
+// the one-pass AES and HMAC kernel, and the whole-buffer Fernet. Uses core/base and
+// core/base64url.
+//
 // Incremental Fernet (version 0x80) encoding and decoding, so that files of any size pass
 // through a fixed amount of memory. Feeding a plaintext in any split gives the same token as
 // feeding it whole, and the same holds for decoding.

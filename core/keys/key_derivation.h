@@ -1,4 +1,8 @@
 #pragma once
+// core/keys: keys from passwords: PBKDF2-HMAC-SHA256, salts with their keys prepared, and keys
+// made ahead on other threads. Uses core/base, core/base64url (the key's text form) and core/files
+// (a salt read ahead).
+//
 // The key that seals a file is never stored: it comes from the password and the file's salt.
 
 #include <array>
