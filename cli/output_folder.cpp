@@ -33,7 +33,10 @@ Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made
     fs::path level;
     for (const fs::path& part : absolute) {
         level /= part;
-        if (part.empty() || level == absolute.root_path()) continue;
+        // A drive (C:) or a server (\\server) is no folder to make.
+        if (part.empty() || level == absolute.root_name() || level == absolute.root_path()) {
+            continue;
+        }
         std::error_code error;
         const fs::file_status status = fs::status(level, error);
         if (fs::is_directory(status)) continue;

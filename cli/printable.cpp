@@ -2,9 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 namespace cloakwing::cli {
 namespace {
+
+// Where the backslash separates folders (Windows) it stays as it is: doubling every one would
+// make a path no one could paste, and no name there holds a C0 control to escape.
+constexpr bool kBackslashIsSeparator = std::filesystem::path::preferred_separator == '\\';
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
 std::size_t sequence_length(std::string_view text, char32_t& code_point) {
@@ -66,7 +71,9 @@ std::string printable(std::string_view utf8) {
             utf8.remove_prefix(1);
             continue;
         }
-        if (code_point == U'\\') {
+        if (code_point == U'\\' && kBackslashIsSeparator) {
+            out += '\\';
+        } else if (code_point == U'\\') {
             out += "\\\\";
         } else if (is_control(code_point)) {
             append_escape(out, utf8.substr(0, length));

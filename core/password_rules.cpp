@@ -1,9 +1,10 @@
 #include "core/password_rules.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+
+#include "core/unicode/uppercase.h"
 
 namespace cloakwing {
 namespace {
@@ -52,7 +53,7 @@ bool is_password_strong(std::string_view password_utf8) {
         if (c < 0) return;
         // UCHAR_UPPERCASE, not the Lu category: capital Roman numerals and circled capitals
         // count, titlecase letters such as ǅ do not.
-        has_uppercase = has_uppercase || u_hasBinaryProperty(c, UCHAR_UPPERCASE);
+        has_uppercase = has_uppercase || is_uppercase(c);
         has_punctuation = has_punctuation || is_ascii_punctuation(c);
     });
     return has_uppercase && has_punctuation;

@@ -12,12 +12,17 @@ packages=(
   xvfb xauth imagemagick
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
-  x11-utils
+  x11-utils openbox xdotool
   weston qt6-wayland
+  # The other platforms (scripts/windows-test.sh, scripts/check-platforms.sh) and the Python
+  # Fernet peer the Windows program is checked against.
+  g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev
+  libc++-dev libc++abi-dev g++-aarch64-linux-gnu
+  python3-cryptography
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(age python3-cryptography)
+  packages+=(age)
 fi
 
 missing=()

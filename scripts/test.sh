@@ -2,7 +2,8 @@
 # One command from a fresh Debian 12 machine to every test: installs what is missing, builds,
 # runs the whole suite, then builds and runs the core and command-line tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and last fuzzes the token decoder, file
-# decryption and Base64url with clang's libFuzzer for a minute each.
+# decryption and Base64url with clang's libFuzzer for a minute each. Then the Windows leg
+# (scripts/windows-test.sh) and the syntax checks for libc++ and aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,3 +16,8 @@ scripts/build.sh build-sanitize -DCLOAKWING_SANITIZE=ON -DCLOAKWING_BUILD_UI=OFF
 (cd build-sanitize && ctest --output-on-failure --timeout 900)
 
 tests/fuzz/run.sh 60
+
+# The other platforms: Windows built with mingw-w64 and tested under Wine, then syntax checks
+# against libc++ and for aarch64.
+scripts/windows-test.sh build
+scripts/check-platforms.sh

@@ -1,5 +1,6 @@
 #include "ui/cloaker_app.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -7,8 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
-#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "core/console.h"
 #include "core/files/temporary_files.h"
@@ -16,8 +17,10 @@
 #include "ui/banner.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/dialog_cascade.h"
+#include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
 #include "ui/focus_return.h"
+#include "ui/hide_file.h"
 #include "ui/qt_paths.h"
 #include "ui/theme.h"
 #include "ui/window_layout.h"
@@ -57,16 +60,25 @@ Status make_folder(const std::filesystem::path& folder) {
     return success();
 }
 
-// One past the furthest cascade slot taken by an open delete-or-hide dialog, so the newest
-// always lies on top of the stack of the others.
-constexpr char kCascadeSlot[] = "cascade_slot";
+// The cascade place each open delete-or-hide dialog was given, so a new one takes a place of
+// its own. Kept as given: the window manager may shift a frame by its border.
+constexpr char kCascadePlace[] = "cascade_place";
 
-int next_cascade_slot(const QWidget* window) {
-    int next = 0;
+std::vector<QPoint> open_dialog_places(const QWidget* window) {
+    std::vector<QPoint> places;
     for (const auto* dialog : window->findChildren<DeleteOrHideDialog*>()) {
-        if (dialog->isVisible()) next = std::max(next, dialog->property(kCascadeSlot).toInt() + 1);
+        if (dialog->isVisible()) places.push_back(dialog->property(kCascadePlace).toPoint());
     }
-    return next;
+    return places;
+}
+
+// Whenever a click could reach the open dialogs again (one in front of them went away), their
+// buttons wait a moment first: the second click of a double-click meant for what was in front
+// must not delete another file.
+void hold_dialog_buttons(const QWidget* window) {
+    for (auto* dialog : window->findChildren<DeleteOrHideDialog*>()) {
+        if (dialog->isVisible()) dialog->hold_buttons();
+    }
 }
 
 CascadeArea cascade_area(const QWidget* window, const QTabWidget* tabs) {
@@ -101,7 +113,10 @@ CloakerApp::CloakerApp(const QIcon& icon, std::filesystem::path encryption_folde
     : encryption_folder(std::move(encryption_folder_path)),
       decryption_folder(std::move(decryption_folder_path)),
       prompter(std::make_unique<FocusReturningPrompter>(std::move(prompter_in),
-                                                        [this] { return_focus(this, grab); })),
+                                                        [this] {
+                                                            hold_dialog_buttons(this);
+                                                            return_focus(this, grab);
+                                                        })),
       jobs(this, grab) {
     setObjectName(QStringLiteral("cloaker_app"));
     setWindowTitle(QStringLiteral("Cloakwing by"));
@@ -139,30 +154,40 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
     setStyleSheet(light_blue_style_sheet());
 }
 
-void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file) {
+void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
+                                    std::optional<SourceRead> read) {
     auto* dialog = new DeleteOrHideDialog(
-        this, file, [this](const std::filesystem::path& original, OriginalAction action) {
-            if (auto done = callback(original, action); !done) {
+        this, file,
+        [this, read = std::move(read)](const std::filesystem::path& original,
+                                       OriginalAction action) {
+            if (action == OriginalAction::remove && read &&
+                !may_delete(original, *read, *prompter, this)) {
+                return;
+            }
+            const bool box_can_help = action == OriginalAction::remove || can_hide_files();
+            if (auto done = callback(original, action); !done && box_can_help) {
                 const FailureNotice notice = failure_notice(original, action, done.failure());
                 prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
             }
         });
-    const int slot = next_cascade_slot(this);
-    dialog->setProperty(kCascadeSlot, slot);
-    dialog->move(cascade_position(cascade_area(this, tabs), dialog->frameSize(), slot));
+    const QPoint place = cascade_position(cascade_area(this, tabs), dialog->frameSize(),
+                                          open_dialog_places(this), QCursor::pos(screen()));
+    dialog->setProperty(kCascadePlace, place);
+    dialog->move(place);
+    connect(dialog, &QDialog::finished, this, [this] { hold_dialog_buttons(this); });
     dialog->show();
     dialog->activateWindow();
     grab.grab(dialog);
 }
 
-void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
                                    const Chooser& chooser) {
     connect(zone, &DropZone::files_dropped, this, on_drop, Qt::QueuedConnection);
     connect(
         zone, &DropZone::activated, this,
         [this, on_drop, chooser] {
             const QStringList files = prompter->choose_files(this, chooser.title, chooser.filter);
-            if (!files.isEmpty()) (this->*on_drop)(files);
+            if (!files.isEmpty()) (this->*on_drop)(to_paths(files));
         },
         Qt::QueuedConnection);
 }

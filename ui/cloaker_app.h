@@ -5,15 +5,17 @@
 // The main window: banner, Encrypt and Decrypt tabs, and the delete-or-hide dialogs it opens.
 
 #include <QPixmap>
-#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "core/base/result.h"
+#include "ui/delete_check.h"
 #include "ui/file_job.h"
 #include "ui/input_grab.h"
 #include "ui/prompter.h"
-#include "core/base/result.h"
+#include "ui/qt_paths.h"
 
 class QLineEdit;
 class QTabWidget;
@@ -36,16 +38,18 @@ class CloakerApp final : public QWidget {
     static Result<std::unique_ptr<CloakerApp>> create(const AppSetup& setup,
                                                       std::unique_ptr<Prompter> prompter);
 
-    // Opens a dialog for `file` that takes the input grab, and returns at once.
-    void ask_delete_or_hide(const std::filesystem::path& file);
+    // Opens a dialog for `file` that takes the input grab, and returns at once. With `read`,
+    // Delete first checks that the file is still what was processed.
+    void ask_delete_or_hide(const std::filesystem::path& file,
+                            std::optional<SourceRead> read = std::nullopt);
 
     InputGrab& input_grab() { return grab; }
     const std::filesystem::path& encryption_folder_path() const { return encryption_folder; }
     const std::filesystem::path& decryption_folder_path() const { return decryption_folder; }
 
   public slots:
-    void on_encrypt_drop(const QStringList& paths);
-    void on_decrypt_drop(const QStringList& paths);
+    void on_encrypt_drop(const cloakwing::PathList& paths);
+    void on_decrypt_drop(const cloakwing::PathList& paths);
 
   private:
     CloakerApp(const QIcon& icon, std::filesystem::path encryption_folder,
@@ -60,7 +64,7 @@ class CloakerApp final : public QWidget {
     };
     // Drops, and files chosen after a click, reach the page's handler queued: the drop
     // finishes first, so the file manager is not kept waiting while boxes and jobs run.
-    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const QStringList&),
+    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
                            const Chooser& chooser);
 
     std::filesystem::path encryption_folder;

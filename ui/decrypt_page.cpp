@@ -9,6 +9,7 @@
 #include "ui/cloaker_app.h"
 #include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
+#include "ui/failure_text.h"
 #include "ui/file_page.h"
 
 namespace cloakwing {
@@ -27,7 +28,7 @@ void CloakerApp::build_decrypt_tab() {
                        QStringLiteral("Encrypted files (*.enc);;All files (*)")});
 }
 
-void CloakerApp::on_decrypt_drop(const QStringList& paths) {
+void CloakerApp::on_decrypt_drop(const PathList& paths) {
     const SecretBytes password = password_of(decrypt_password_entry);
     if (!meets_decryption_minimum(as_text(password))) {
         prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Missing"),
@@ -42,37 +43,41 @@ void CloakerApp::on_decrypt_drop(const QStringList& paths) {
                                 WhenFolderRefuses::write_beside_input, progress,
                                 std::move(made_ahead));
     };
-    const auto show = [&](const FileOutcome& outcome, const QString& path) {
+    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path,
+                          const std::optional<FileIdentity>& identity) {
         using Kind = FileOutcome::Kind;
         switch (outcome.kind) {
             case Kind::written_beside:
                 print_error_line(kMoveErrorPrefix, outcome.reason);
                 [[fallthrough]];
             case Kind::written:
-                ask_delete_or_hide(to_path(path));
+                ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("decrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Decrypted"),
                                        QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
                 return;
             case Kind::not_a_file:
             case Kind::not_encrypted_name:
-                prompter->show_message(
-                    this, Prompter::Kind::warning, QStringLiteral("Invalid file"),
-                    QString::fromUtf8(kNotEncryptedFileText) + QDir::toNativeSeparators(path));
+                prompter->show_message(this, Prompter::Kind::warning,
+                                       QStringLiteral("Invalid file"),
+                                       QString::fromUtf8(kNotEncryptedFileText) +
+                                           QDir::toNativeSeparators(to_qstring(path)));
                 return;
             case Kind::wrong_password_or_damaged:
             case Kind::failed:
             case Kind::cancelled:
-                print_error_line(kDecryptionErrorPrefix, outcome.reason);
+                print_error_line(kDecryptionErrorPrefix, failure_line(path, outcome));
                 prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
                                        QStringLiteral("Failed to decrypt (") +
                                            QString::fromUtf8(kWrongPasswordOrDamageText) +
-                                           QStringLiteral("):\n") + QDir::toNativeSeparators(path));
+                                           QStringLiteral("):\n") +
+                                           QDir::toNativeSeparators(to_qstring(path)),
+                                       failure_reason(outcome));
                 return;
         }
     };
     KeyPrefetch keys(static_cast<std::size_t>(paths.size()),
-                     decryption_keys(as_text(password), to_paths(paths)));
+                     decryption_keys(as_text(password), paths));
     const int not_processed =
         process_in_turn(jobs, paths, QStringLiteral("Decrypting"), keys, decrypt, show);
     tell_not_processed(*prompter, this, not_processed);

@@ -3,12 +3,15 @@
 // It does not block: several can stand open at once, each acting on its own file.
 
 #include <QDialog>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "ui/original_file_actions.h"
 
 class QLabel;
+class QPushButton;
 
 namespace cloakwing {
 
@@ -24,14 +27,28 @@ class DeleteOrHideDialog final : public QDialog {
 
     const std::filesystem::path& file_path() const { return file; }
 
+    // Delete and Hide take no click or key for this long after the dialog appears or can be
+    // reached again, so a click meant for whatever stood there before cannot land on them.
+    static constexpr std::chrono::milliseconds kButtonHold{500};
+    // Starts that pause again: the buttons look disabled until it ends.
+    void hold_buttons();
+
   public slots:
     void delete_clicked();
     void hide_clicked();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void set_buttons_enabled(bool enabled);
+
     ResultHandler callback;
     std::filesystem::path file;
     QLabel* label;
+    QPushButton* delete_button;
+    QPushButton* hide_button;
+    QTimer release;
 };
 
 }  // namespace cloakwing

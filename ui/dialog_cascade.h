@@ -1,11 +1,14 @@
 #pragma once
 // Where the next delete-or-hide dialog opens. Several can stand open at once; each new one
-// steps down and right from the one before, so every one keeps a visible edge to reach it
-// by, and they open beside the main window rather than over the drop zone.
+// steps down (and right, where there is room) from the one before, so every one keeps a
+// visible edge to reach it by, and they open beside the main window rather than over the
+// drop zone. No two open dialogs share a place, and none opens under the pointer, where a
+// click meant for the one before would land on it.
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <vector>
 
 namespace cloakwing {
 
@@ -17,8 +20,15 @@ struct CascadeArea {
 
 inline constexpr int kCascadeStep = 28;
 
-// Top-left corner of the dialog in cascade `slot` (0 for the first open dialog). Slots that
-// would run off the screen start over from the top.
-QPoint cascade_position(const CascadeArea& area, QSize dialog, int slot);
+// Every place of the cascade, in the order they are taken: a column of steps from the first
+// place down to the screen's bottom, then more columns beside it, to the right while the
+// screen has room and then to the left. Never empty.
+std::vector<QPoint> cascade_places(const CascadeArea& area, QSize dialog);
+
+// Top-left corner for a new dialog of frame size `dialog`: the first place that no open
+// dialog has (`taken`, their top-left corners) and whose frame does not cover `pointer`.
+// Only when every place is out does it share one, the least covered.
+QPoint cascade_position(const CascadeArea& area, QSize dialog, const std::vector<QPoint>& taken,
+                        QPoint pointer);
 
 }  // namespace cloakwing

@@ -10,6 +10,7 @@
 #include "core/base/secret_bytes.h"
 #include "core/file_step.h"
 #include "core/keys/key_prefetch.h"
+#include "ui/file_identity.h"
 #include "ui/file_job.h"
 #include "ui/qt_paths.h"
 
@@ -27,23 +28,30 @@ std::vector<std::filesystem::path> to_paths(const QStringList& paths);
 
 // Runs `step` (path, progress, key made ahead) -> FileOutcome on each of `paths` under the job
 // title "<verb> <name>", while `keys` derives the keys of the next files, and hands each
-// outcome with its path to `show`, in order. Returns how many files were left unprocessed by
-// a Cancel, the cancelled one included; the caller's `keys` then stops with its scope.
+// outcome with its path and its identity as read to `show`, in order. Returns how many files were
+// left unprocessed by a Cancel, the cancelled one included; the caller's `keys` then stops with its
+// scope.
 template <class Step, class Show>
-int process_in_turn(FileJob& jobs, const QStringList& paths, const QString& verb, KeyPrefetch& keys,
+int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, KeyPrefetch& keys,
                     Step step, Show show) {
-    for (int index = 0; index < paths.size(); ++index) {
-        const std::filesystem::path file = to_path(paths[index]);
-        jobs.set_batch({index + 1, static_cast<int>(paths.size())});
+    const int count = static_cast<int>(paths.size());
+    for (int index = 0; index < count; ++index) {
+        const std::filesystem::path& file = paths[static_cast<std::size_t>(index)];
+        jobs.set_batch({index + 1, count});
         // The wait for a key made ahead happens inside the job, off the window's thread.
+        const std::optional<FileIdentity> before = identity_of(file);
         const FileOutcome outcome = jobs.run(
-            verb + QLatin1Char(' ') + to_qstring(file.filename()), [&](const ProgressFn& progress) {
+            JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file)),
+            [&](const ProgressFn& progress) {
                 return step(file, progress, keys.take(static_cast<std::size_t>(index)));
             });
         if (outcome.kind == FileOutcome::Kind::cancelled) {
-            return static_cast<int>(paths.size()) - index;
+            return count - index;
         }
-        show(outcome, paths[index]);
+        // The same before and after: what was read is what lies there now. Else it changed
+        // while being read, and nothing vouches for it.
+        const std::optional<FileIdentity> after = identity_of(file);
+        show(outcome, file, before == after ? after : std::nullopt);
     }
     return 0;
 }

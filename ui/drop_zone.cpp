@@ -17,15 +17,15 @@ constexpr int kBorder = 2;
 constexpr int kPadding = 1;
 
 bool carries_local_files(const QMimeData* data) {
-    return data != nullptr && data->hasUrls() && !local_paths(data->urls()).isEmpty();
+    return data != nullptr && data->hasUrls() && !local_paths(data->urls()).empty();
 }
 
 }  // namespace
 
-QStringList local_paths(const QList<QUrl>& urls) {
-    QStringList paths;
+PathList local_paths(const QList<QUrl>& urls) {
+    PathList paths;
     for (const QUrl& url : urls) {
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
+        if (url.isLocalFile()) paths.push_back(path_of_url(url));
     }
     return paths;
 }

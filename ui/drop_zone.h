@@ -4,13 +4,14 @@
 
 #include <QLabel>
 #include <QList>
-#include <QStringList>
 #include <QUrl>
+
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 
 // The local files among dropped URLs, whole and in the order they came; others are left out.
-QStringList local_paths(const QList<QUrl>& urls);
+PathList local_paths(const QList<QUrl>& urls);
 
 class DropZone final : public QLabel {
     Q_OBJECT
@@ -22,7 +23,7 @@ class DropZone final : public QLabel {
     bool highlighted() const { return highlighted_; }
 
   signals:
-    void files_dropped(const QStringList& paths);
+    void files_dropped(const cloakwing::PathList& paths);
     // The user asked to pick files instead of dragging them.
     void activated();
 

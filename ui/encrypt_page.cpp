@@ -9,6 +9,7 @@
 #include "ui/cloaker_app.h"
 #include "ui/drop_loop.h"
 #include "ui/drop_zone.h"
+#include "ui/failure_text.h"
 #include "ui/file_page.h"
 
 namespace cloakwing {
@@ -26,7 +27,7 @@ void CloakerApp::build_encrypt_tab() {
                       {QStringLiteral("Choose files to encrypt"), QStringLiteral("All files (*)")});
 }
 
-void CloakerApp::on_encrypt_drop(const QStringList& paths) {
+void CloakerApp::on_encrypt_drop(const PathList& paths) {
     const SecretBytes password = password_of(encrypt_password_entry);
     if (!is_password_strong(as_text(password))) {
         prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Weak Password"),
@@ -38,12 +39,13 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
         return encrypt_one_file(file, as_text(password), encryption_folder, progress,
                                 std::move(made_ahead));
     };
-    const auto show = [&](const FileOutcome& outcome, const QString& path) {
+    const auto show = [&](const FileOutcome& outcome, const std::filesystem::path& path,
+                          const std::optional<FileIdentity>& identity) {
         using Kind = FileOutcome::Kind;
         switch (outcome.kind) {
             case Kind::written:
             case Kind::written_beside:
-                ask_delete_or_hide(to_path(path));
+                ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("encrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Encrypted"),
                                        QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
@@ -57,10 +59,11 @@ void CloakerApp::on_encrypt_drop(const QStringList& paths) {
             case Kind::not_encrypted_name:
             case Kind::failed:
             case Kind::cancelled:
-                print_error_line(kEncryptionErrorPrefix, outcome.reason);
-                prompter->show_message(
-                    this, Prompter::Kind::error, QStringLiteral("Error"),
-                    QStringLiteral("Failed to encrypt:\n") + QDir::toNativeSeparators(path));
+                print_error_line(kEncryptionErrorPrefix, failure_line(path, outcome));
+                prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
+                                       QStringLiteral("Failed to encrypt:\n") +
+                                           QDir::toNativeSeparators(to_qstring(path)),
+                                       failure_reason(outcome));
                 return;
         }
     };

@@ -24,7 +24,7 @@ struct Progress {
 
 }  // namespace
 
-bool FileJob::run_and_wait(const QString& description,
+bool FileJob::run_and_wait(const JobText& description,
                            const std::function<void(const ProgressFn&)>& work) {
     Progress progress;
     ProgressWindow progress_window(window_, description, std::exchange(batch_, {}));

@@ -30,7 +30,7 @@ class FileJob {
     // program is quitting counts as cancelled, and anything the work throws becomes an
     // internal failure instead of escaping into the event loop.
     template <class Work>
-    auto run(const QString& description, Work&& work) {
+    auto run(const JobText& description, Work&& work) {
         using Outcome = decltype(work(std::declval<const ProgressFn&>()));
         std::optional<Outcome> outcome;
         std::optional<Failure> failure;
@@ -60,7 +60,7 @@ class FileJob {
   private:
     // False when the wait was cut short (the program is quitting); the work has stopped
     // all the same before this returns, since it refers to the caller's locals.
-    bool run_and_wait(const QString& description,
+    bool run_and_wait(const JobText& description,
                       const std::function<void(const ProgressFn&)>& work);
 
     QWidget* window_;

@@ -38,9 +38,16 @@ FocusReturningPrompter::FocusReturningPrompter(std::unique_ptr<Prompter> inner,
     : inner_(std::move(inner)), after_each_(std::move(after_each)) {}
 
 void FocusReturningPrompter::show_message(QWidget* parent, Kind kind, const QString& title,
-                                          const QString& text) {
-    inner_->show_message(parent, kind, title, text);
+                                          const QString& text, const QString& informative) {
+    inner_->show_message(parent, kind, title, text, informative);
     after_each_();
+}
+
+bool FocusReturningPrompter::ask(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& informative, const QString& yes) {
+    const bool answer = inner_->ask(parent, title, text, informative, yes);
+    after_each_();
+    return answer;
 }
 
 QStringList FocusReturningPrompter::choose_files(QWidget* parent, const QString& title,

@@ -23,8 +23,11 @@ class FocusReturningPrompter final : public Prompter {
   public:
     FocusReturningPrompter(std::unique_ptr<Prompter> inner, std::function<void()> after_each);
 
-    void show_message(QWidget* parent, Kind kind, const QString& title,
-                      const QString& text) override;
+    using Prompter::show_message;
+    void show_message(QWidget* parent, Kind kind, const QString& title, const QString& text,
+                      const QString& informative) override;
+    bool ask(QWidget* parent, const QString& title, const QString& text, const QString& informative,
+             const QString& yes) override;
     QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
 
   private:

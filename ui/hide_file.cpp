@@ -39,6 +39,8 @@ Status hide_file(const std::filesystem::path& file) {
     return success();
 }
 
+bool can_hide_files() { return true; }
+
 #elif defined(__APPLE__)
 
 Status hide_file(const std::filesystem::path& file) {
@@ -49,12 +51,16 @@ Status hide_file(const std::filesystem::path& file) {
     return success();
 }
 
+bool can_hide_files() { return true; }
+
 #else
 
 Status hide_file(const std::filesystem::path&) {
     // A leading dot would rename the file, which is not what "hide" promises the user.
     return Failure::io("hiding files is not supported on this system");
 }
+
+bool can_hide_files() { return false; }
 
 #endif
 

@@ -11,4 +11,8 @@ namespace cloakwing {
 
 [[nodiscard]] Status hide_file(const std::filesystem::path& file);
 
+// False where the platform has no hidden mark: there a Hide fails with its console line only,
+// since no box could offer the user anything to do about it.
+bool can_hide_files();
+
 }  // namespace cloakwing

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace cloakwing {
 
@@ -12,6 +13,15 @@ namespace cloakwing {
 struct BatchPosition {
     int position = 1;
     int count = 1;
+};
+
+// What a job is doing ("Encrypting report.pdf") and, for a tooltip, the full path of its file.
+struct JobText {
+    JobText(const char* text_in) : text(QString::fromUtf8(text_in)) {}
+    JobText(QString text_in, QString path_in = {})
+        : text(std::move(text_in)), path(std::move(path_in)) {}
+    QString text;
+    QString path;
 };
 
 // "File 2 of 5"

@@ -10,6 +10,8 @@ namespace cloakwing {
 
 namespace {
 
+constexpr int kTextWidth = 340;
+
 QLabel* make_label(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -19,15 +21,17 @@ QLabel* make_label(const QString& text, const QString& name, QWidget* parent) {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(QWidget* parent, const QString& text, BatchPosition batch,
+ProgressWindow::ProgressWindow(QWidget* parent, const JobText& text, BatchPosition batch,
                                Clock clock)
     : QDialog(parent), clock_(std::move(clock)), started_(clock_()) {
     setObjectName(QStringLiteral("progress_window"));
     setWindowTitle(QStringLiteral("Working…"));
     setFixedSize(380, 180);
 
-    text_ = make_label(text, QStringLiteral("progress_text"), this);
-    text_->setMinimumWidth(340);
+    text_ = make_label(QString(), QStringLiteral("progress_text"), this);
+    text_->setFixedWidth(kTextWidth);
+    text_->setText(text_->fontMetrics().elidedText(text.text, Qt::ElideMiddle, kTextWidth));
+    text_->setToolTip(text.path.isEmpty() ? text.text : text.path);
     QLabel* position = make_label(batch_text(batch), QStringLiteral("progress_batch"), this);
     figures_ = make_label(QString(), QStringLiteral("progress_figures"), this);
     QLabel* cancel_note =

@@ -18,8 +18,9 @@ class ProgressWindow final : public QDialog {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // Speed and time left are measured from construction on `clock`.
-    ProgressWindow(QWidget* parent, const QString& text, BatchPosition batch = {},
+    // Speed and time left are measured from construction on `clock`. A long text is cut in
+    // its middle, so the start of the file's name and its extension stay in view.
+    ProgressWindow(QWidget* parent, const JobText& text, BatchPosition batch = {},
                    Clock clock = &std::chrono::steady_clock::now);
 
     void set_progress(std::uint64_t done, std::uint64_t total);

@@ -3,11 +3,21 @@
 // blanks, braces or non-ASCII letters keep every character.
 
 #include <QString>
+#include <QUrl>
 #include <filesystem>
+#include <vector>
 
 namespace cloakwing {
 
+// Files handed to the window, in the order they came.
+using PathList = std::vector<std::filesystem::path>;
+
 std::filesystem::path to_path(const QString& text);
+// Bytes that are no UTF-8 show as replacement signs; the path itself keeps them.
 QString to_qstring(const std::filesystem::path& path);
+
+// The file a local URL names, its name's bytes exactly as the file system holds them: a name
+// that is no UTF-8 (from an older system or a camera) still names its own file.
+std::filesystem::path path_of_url(const QUrl& url);
 
 }  // namespace cloakwing

@@ -35,6 +35,7 @@ QPushButton {
 QPushButton:hover { background-color: #36719F; }
 QPushButton:pressed { background-color: #2B5D87; }
 QPushButton:focus { border: 2px solid #1F5F99; }
+QPushButton:disabled { background-color: #A7C7E3; color: #EEF3F8; }
 
 QProgressBar {
     background-color: #C6CED6; border: none; border-radius: 5px; max-height: 10px;

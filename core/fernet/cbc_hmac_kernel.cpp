@@ -141,7 +141,8 @@ bool CbcHmacKernel::available() {
 #endif
 }
 
-CbcHmacKernel::CbcHmacKernel(std::span<const std::uint8_t, 16> encryption_key,
+// Off x86 the key is never expanded: available() is false and the constructor stops first.
+CbcHmacKernel::CbcHmacKernel([[maybe_unused]] std::span<const std::uint8_t, 16> encryption_key,
                              std::span<const std::uint8_t, kBlock> iv,
                              std::span<const std::uint8_t> signing_key,
                              std::span<const std::uint8_t> header) {

@@ -31,6 +31,11 @@ constexpr int kMostNumberedNames = 9999;
 template <class Claim>
 Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted_name,
                                  Claim claim) {
+    // Refused before any rename: Windows would write "NUL" to the device and "a." as "a".
+    if (const auto problem = refused_name(wanted_name)) {
+        return Failure::io("cannot name a file " + std::string(wanted_name) + ": " +
+                           std::string(*problem));
+    }
     const std::size_t longest = longest_name_in(folder);
     for (int number = 1; number <= kMostNumberedNames; ++number) {
         const std::string name =
@@ -147,6 +152,8 @@ OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     // The names go first: closing would drop the locks that keep others from removing them.
+    // Where an open file can be neither renamed nor removed (Windows), it is closed first.
+    if (!renames_open_files() && fd_ >= 0) close_file(std::exchange(fd_, -1));
     std::error_code ignored;
     if (!temp_path_.empty()) fs::remove(std::exchange(temp_path_, {}), ignored);
     if (fd_ >= 0) close_file(std::exchange(fd_, -1));

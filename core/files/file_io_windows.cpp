@@ -1,10 +1,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <utility>
 
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
@@ -21,16 +22,46 @@ unsigned crt_count(std::size_t n) {
     return static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30));
 }
 
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        default:
+            return EIO;
+    }
+}
+
+// Seconds and nanoseconds since 1970 from 100-nanosecond ticks since 1601.
+std::pair<std::int64_t, std::int64_t> unix_time_of(FILETIME time) {
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                  time.dwLowDateTime) -
+        kTicksTo1970;
+    return {ticks / kTicksPerSecond, ticks % kTicksPerSecond * 100};
+}
+
 }  // namespace
 
-// The CRT refuses to open a folder with EACCES, which also means a file we may not read;
-// only the folder is no file.
+// FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it is told apart as "not a regular
+// file" rather than refused as "permission denied".
 int open_for_reading(const fs::path& p) {
-    const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd < 0 && errno == EACCES) {
-        std::error_code ignored;
-        if (fs::is_directory(p, ignored)) errno = EISDIR;
+    const HANDLE handle =
+        CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
     }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
     return fd;
 }
 
@@ -41,16 +72,24 @@ bool names_no_file(int error) {
 void make_blocking(int) {}
 
 bool regular_file_facts(int fd, FileFacts& facts) {
-    struct _stat64 info {};
-    if (_fstat64(fd, &info) != 0) return false;
-    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) {
+        errno = EIO;
+        return false;
+    }
+    // Folders, devices and pipes are no files to encrypt.
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         errno = EINVAL;
         return false;
     }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.permissions = kOwnerReadWrite;
-    // Whole seconds, and the "change" time is the creation time here: what Windows has.
-    facts.times = {info.st_mtime, 0, info.st_ctime, 0};
+    // Windows keeps no change time; the creation time stands in for it.
+    const auto [modified_seconds, modified_nanoseconds] = unix_time_of(info.ftLastWriteTime);
+    const auto [created_seconds, created_nanoseconds] = unix_time_of(info.ftCreationTime);
+    facts.times = {modified_seconds, modified_nanoseconds, created_seconds, created_nanoseconds};
     return true;
 }
 

@@ -12,4 +12,6 @@ std::size_t longest_name_in(const std::filesystem::path& folder) {
 
 std::size_t platform::name_length(std::string_view name_utf8) { return name_utf8.size(); }
 
+std::optional<std::string_view> platform::refused_name(std::string_view) { return std::nullopt; }
+
 }  // namespace cloakwing

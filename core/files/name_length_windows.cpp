@@ -2,6 +2,7 @@
 
 #include "core/files/name_length.h"
 #include "core/files/platform.h"
+#include "core/files/windows_names.h"
 
 namespace cloakwing {
 
@@ -11,6 +12,10 @@ std::size_t longest_name_in(const std::filesystem::path&) {
 
 std::size_t platform::name_length(std::string_view name_utf8) {
     return path_from_utf8(name_utf8).native().size();
+}
+
+std::optional<std::string_view> platform::refused_name(std::string_view name_utf8) {
+    return windows_name_problem(name_utf8);
 }
 
 }  // namespace cloakwing

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,9 @@ Failure cannot_create_in(const std::filesystem::path& folder, int error);
 
 // How much of a folder's name limit `name_utf8` uses: bytes, or UTF-16 units on Windows.
 std::size_t name_length(std::string_view name_utf8);
+
+// Why the system will not give a file `name_utf8` (a device name, a final dot on Windows),
+// or nothing.
+std::optional<std::string_view> refused_name(std::string_view name_utf8);
 
 }  // namespace cloakwing::platform

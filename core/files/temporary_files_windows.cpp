@@ -1,8 +1,12 @@
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <sddl.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include "core/files/file_names.h"
 #include "core/files/platform.h"
@@ -12,17 +16,79 @@ namespace cloakwing {
 
 using namespace platform;
 
-// Windows removes nothing that is open, and its writers are not killed halfway in practice
+namespace {
+
+// "D:P(A;;FA;;;<user>)": full access for the user who runs us and no one else, and no rules
+// inherited from the folder, so plaintext being written is never open to others. The
+// finished file keeps it: never more open than its source.
+struct OwnerOnly {
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    OwnerOnly() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        auto user = std::make_unique<unsigned char[]>(size);
+        wchar_t* sid = nullptr;
+        if (GetTokenInformation(token, TokenUser, user.get(), size, &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, &sid)) {
+            const std::wstring rules = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            LocalFree(sid);
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorW(rules.c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr)) {
+                attributes.lpSecurityDescriptor = descriptor;
+            }
+        }
+        CloseHandle(token);
+    }
+    ~OwnerOnly() { LocalFree(descriptor); }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+};
+
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
+
+}  // namespace
+
+// Windows removes no file that is open, and its writers are not killed halfway in practice
 // the way a Unix process is; no lock and no mark are taken there, and nothing is swept.
 Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
+    const OwnerOnly owner_only;
+    if (owner_only.descriptor == nullptr) {
+        return Failure::io("cannot make a file only its owner can read in " + utf8_of(folder));
+    }
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         auto name = new_temporary_name();
         if (!name) return name.failure();
         const std::filesystem::path path = folder / name.value();
-        const int fd =
-            _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                          const_cast<SECURITY_ATTRIBUTES*>(&owner_only.attributes),
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const int error = errno_of(GetLastError());
+            if (error == EEXIST) continue;
+            return cannot_create_in(folder, error);
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
         if (fd >= 0) return NamedTemporary{fd, -1, path, {}};
-        if (errno != EEXIST) return cannot_create_in(folder, errno);
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        return cannot_create_in(folder, EMFILE);
     }
     return Failure::io("cannot create a temporary file in " + utf8_of(folder));
 }

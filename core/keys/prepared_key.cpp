@@ -1,5 +1,7 @@
 #include "core/keys/prepared_key.h"
 
+#include <algorithm>
+
 #include "core/base/random.h"
 #include "core/files/file_io.h"
 #include "core/files/file_names.h"
@@ -10,7 +12,7 @@ Result<Salt> random_salt() {
     auto random = random_bytes(kSaltLength);
     if (!random) return random.failure();
     Salt salt{};
-    std::ranges::copy(random.value(), salt.begin());
+    std::copy(random.value().begin(), random.value().end(), salt.begin());
     return salt;
 }
 

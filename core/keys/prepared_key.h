@@ -26,7 +26,7 @@ struct PreparedKey {
     // A key read ahead is only good for the salt it was derived from: the file may have been
     // replaced since.
     bool is_for(std::span<const std::uint8_t> file_salt) const {
-        return std::ranges::equal(salt, file_salt);
+        return std::equal(salt.begin(), salt.end(), file_salt.begin(), file_salt.end());
     }
 };
 

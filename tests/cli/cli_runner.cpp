@@ -45,7 +45,11 @@ const std::string_view kSealedHello =
     "gAAAAABrINXCpOlx8ePa3suLHG1G9TdKXHQkuN-kzQfz5m5bcBU-qfyfB9H7RGcLq9cN0ZC3v7OYqoAwf3Mh8L8w"
     "vaQgvktZvg==";
 
-std::string cli_path() { return CLOAKWING_CLI_PATH; }
+// CLOAKWING_CLI names another program to drive, such as the Windows build under Wine.
+std::string cli_path() {
+    const char* other = std::getenv("CLOAKWING_CLI");
+    return other != nullptr && *other != '\0' ? other : CLOAKWING_CLI_PATH;
+}
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input) {
@@ -127,7 +131,7 @@ CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& 
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) fail_system("waitpid");
     }
-    if (timed_out) throw std::runtime_error("cloakwing-cli did not finish in time");
+    if (timed_out) throw std::runtime_error(program + " did not finish in time");
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;

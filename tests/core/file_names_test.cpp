@@ -163,7 +163,11 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         EXPECT_EQ(text_of(read_file(result.written)), "contents");
         if (move_fails) {
             ASSERT_EQ(result.kind, FileOutcome::Kind::written_beside);
-            EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
+            // POSIX says a path through a file is "Not a directory"; Windows finds no path.
+            const std::string_view through_a_file = fs::path::preferred_separator == '\\'
+                                                        ? "No such file or directory"
+                                                        : "Not a directory";
+            EXPECT_NE(result.reason.find(through_a_file), std::string::npos) << result.reason;
             EXPECT_EQ(text_of(read_file(destination)), "not a folder");
         } else {
             ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;

@@ -1,7 +1,8 @@
 #include "tests/support/scratch_folder.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
+#include <random>
+#include <stdexcept>
 #include <system_error>
 
 namespace cloakwing::testing_support {
@@ -10,12 +11,22 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() : ScratchFolder(fs::temp_directory_path()) {}
 
+// What mkdtemp does, in portable calls: a fresh random name, made only if free, private.
 ScratchFolder::ScratchFolder(const fs::path& parent) {
-    std::string pattern = (parent / "cloakwing-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp in " + parent.string());
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cloakwing-test-%08x", static_cast<unsigned>(random()));
+        std::error_code error;
+        if (!fs::create_directory(parent / name, error)) {
+            if (error) throw std::system_error(error, "cannot make a folder in " + parent.string());
+            continue;
+        }
+        fs::permissions(parent / name, fs::perms::owner_all);
+        path_ = fs::canonical(parent / name);
+        return;
     }
-    path_ = fs::canonical(pattern);
+    throw std::runtime_error("no free folder name in " + parent.string());
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -4,14 +4,24 @@
 
 scratch=$(mktemp -d)
 server_pid=
+wm_pid=
 app_pid=
 display=
 
+# stop_session: ends the program, the window manager and the server this script started.
+stop_session() {
+    local pid
+    for pid in "$app_pid" "$wm_pid" "$server_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    for pid in "$app_pid" "$wm_pid" "$server_pid"; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    app_pid= wm_pid= server_pid= display=
+}
+
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    [ -n "$app_pid" ] && wait "$app_pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
+    stop_session
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -30,6 +40,18 @@ start_xvfb() {
     server_pid=$!
     for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not come up on $display"
+}
+
+# start_window_manager: openbox on the private display, so windows get frames, stacking and
+# focus as on a desktop.
+start_window_manager() {
+    DISPLAY="$display" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return
+        sleep 0.1
+    done
+    fail "openbox did not come up on $display"
 }
 
 # start_program FOLDER PROGRAM [env options...]: runs PROGRAM in FOLDER on the private display,

@@ -1,13 +1,15 @@
 // What the user sees when files land on the Decrypt tab, or are chosen instead of dropped.
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <fstream>
 
 #include "tests/ui/support/console_capture.h"
-#include "ui/delete_or_hide_dialog.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/delete_or_hide_dialog.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -23,6 +25,7 @@ class DecryptTabTest : public QObject {
     void decrypt_warns_about_what_is_not_an_enc_file();
     void wrong_password_shows_error_writes_nothing_and_clears_entry();
     void decrypt_moves_into_folder_without_overwriting();
+    void names_that_are_no_utf8_go_both_ways();
     void failed_move_leaves_file_beside_enc_and_says_so();
     void choosing_files_goes_through_the_same_handler_data();
     void choosing_files_goes_through_the_same_handler();
@@ -77,11 +80,49 @@ void DecryptTabTest::wrong_password_shows_error_writes_nothing_and_clears_entry(
     QCOMPARE(
         prompter->messages[0].text,
         QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") + qs(sealed));
-    QCOMPARE(program_lines_of(console), std::vector<std::string>{"Decryption error: "});
+    QCOMPARE(prompter->messages[0].informative, QStringLiteral("wrong password or corrupted file"));
+    // Named as the command line names it, so five failures are five different lines.
+    QCOMPARE(program_lines_of(console),
+             std::vector<std::string>{"Decryption error: " + sealed.string() +
+                                      ": wrong password or corrupted file"});
     QCOMPARE(open_dialog_count(), 0);
     QVERIFY(work.entries(app->decryption_folder_path()).isEmpty());
     QVERIFY(!fs::exists(work.root() / "a.txt"));
     QVERIFY(password->text().isEmpty());
+}
+
+void DecryptTabTest::names_that_are_no_utf8_go_both_ways() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const std::string name = "caf\xe9 (1).txt";  // Latin-1, as older systems wrote it
+    const fs::path plain = work.root() / name;
+    { std::ofstream(plain) << "secret"; }
+    const auto url_of = [](const fs::path& path) {
+        return QUrl::fromEncoded("file://" +
+                                 QByteArray::fromStdString(path.string()).toPercentEncoding("/"));
+    };
+
+    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    drop_urls(zone(*app, "encrypt_drop"), {url_of(plain)});
+    const fs::path sealed = app->encryption_folder_path() / (name + ".enc");
+    QVERIFY(fs::is_regular_file(sealed));
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("Encrypted"));
+    // On screen the byte that is no UTF-8 is a replacement sign; the file keeps its byte.
+    auto* dialog = app->findChild<DeleteOrHideDialog*>();
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Original file:\ncaf\uFFFD (1).txt"));
+    click_button(dialog, "delete_button");
+    QVERIFY(!fs::exists(plain));
+
+    type_password(entry(*app, "decrypt_password_entry"), kStrong);
+    drop_urls(zone(*app, "decrypt_drop"), {url_of(sealed)});
+    QCOMPARE(prompter->messages.size(), 2u);
+    QCOMPARE(prompter->messages[1].title, QStringLiteral("Decrypted"));
+    std::ifstream back(app->decryption_folder_path() / name);
+    std::string content;
+    std::getline(back, content);
+    QCOMPARE(content, std::string("secret"));
 }
 
 void DecryptTabTest::decrypt_moves_into_folder_without_overwriting() {

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "tests/ui/support/console_capture.h"
-#include "ui/delete_or_hide_dialog.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/delete_or_hide_dialog.h"
+#include "ui/qt_paths.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -38,12 +40,17 @@ class DeleteOrHideTest : public QObject {
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void names_the_file_only();
+    void delete_removes_only_what_was_processed_data();
+    void delete_removes_only_what_was_processed();
+    void long_names_are_shown_whole_data();
+    void long_names_are_shown_whole();
     void buttons_act_on_the_full_path_and_close_data();
     void buttons_act_on_the_full_path_and_close();
     void closing_leaves_the_file_alone_data();
     void closing_leaves_the_file_alone();
     void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
     void message_box_takes_input_while_a_dialog_holds_the_grab();
+    void buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again();
     void completion_popup_of_a_modal_chooser_takes_input();
 };
 
@@ -60,6 +67,100 @@ void DeleteOrHideTest::names_the_file_only() {
     QCOMPARE(dialog->size(), QSize(320, 130));
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete or Hide Original?"));
+}
+
+void DeleteOrHideTest::delete_removes_only_what_was_processed_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("user_says_delete");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("box_title");
+    QTest::newRow("unchanged") << "" << false << true << "";
+    QTest::newRow("lines appended") << "append" << true << false << "File changed";
+    QTest::newRow("replaced under the same name") << "replace" << true << false << "File changed";
+    QTest::newRow("another hard link, kept")
+        << "link" << false << false << "Delete or Hide Original?";
+    QTest::newRow("another hard link, deleted")
+        << "link" << true << true << "Delete or Hide Original?";
+}
+
+void DeleteOrHideTest::delete_removes_only_what_was_processed() {
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, user_says_delete);
+    QFETCH(bool, removed);
+    QFETCH(QString, box_title);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("report.txt", "first version\n");
+    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    drop_files(zone(*app, "encrypt_drop"), {qs(file)});
+    QCOMPARE(prompter->messages.size(), 1u);  // "Encrypted"
+    prompter->messages.clear();
+    prompter->next_answer = user_says_delete;
+
+    if (meanwhile == "append") {
+        std::ofstream(file, std::ios::app) << "a line written after the encryption\n";
+    } else if (meanwhile == "replace") {  // as editors save: a new file renamed over it
+        const fs::path saved = work.file("report.txt~", "first version\n");
+        fs::rename(saved, file);
+    } else if (meanwhile == "link") {
+        fs::create_hard_link(file, work.root() / "other name.txt");
+    }
+    const std::string console = capture_stdout(
+        [&] { click_button(app->findChild<DeleteOrHideDialog*>(), "delete_button"); });
+
+    QCOMPARE(!fs::exists(file), removed);
+    if (box_title.isEmpty()) {
+        QVERIFY(prompter->messages.empty());
+        return;
+    }
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].kind, Prompter::Kind::warning);
+    QCOMPARE(prompter->messages[0].title, box_title);
+    QVERIFY(prompter->messages[0].text.contains(qs(file)));
+    if (meanwhile == "link") {
+        QCOMPARE(prompter->messages[0].informative,
+                 QStringLiteral("The content is still reachable through another name."));
+    } else {
+        QVERIFY2(prompter->messages[0].informative.contains("changed after it was encrypted"),
+                 qPrintable(prompter->messages[0].informative));
+        QCOMPARE(program_lines_of(console).size(), 1u);
+        QVERIFY(program_lines_of(console)[0].starts_with("Delete error: " + file.string()));
+    }
+}
+
+void DeleteOrHideTest::long_names_are_shown_whole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("words") << "Quarterly financial report 2026 - final version (signed).pdf";
+    QTest::newRow("no blank at all") << QString(60, QLatin1Char('x')) + ".tar.gz";
+    QTest::newRow("accented letters") << QString(50, QChar(0x00C9)) + ".txt";
+}
+
+void DeleteOrHideTest::long_names_are_shown_whole() {
+    QFETCH(QString, name);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    app->ask_delete_or_hide(work.file(name));
+    DeleteOrHideDialog* dialog = newest_dialog_for(work.root() / to_path(name));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("label"));
+    auto* delete_button = dialog->findChild<QPushButton*>(QStringLiteral("delete_button"));
+
+    QStringList lines = label->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("Original file:"));
+    QVERIFY(lines.size() > 1);
+    QCOMPARE(lines.join(QString()), name);  // every character, none cut off
+    for (const QString& line : lines) {
+        QVERIFY(label->fontMetrics().horizontalAdvance(line) <= dialog->width() - 20);
+    }
+    // Taller by the extra lines, as wide and as fixed as ever; the buttons below the text.
+    QCOMPARE(dialog->width(), 320);
+    QVERIFY(dialog->height() > 130);
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    const QRect button(delete_button->mapTo(dialog, QPoint(0, 0)), delete_button->size());
+    QVERIFY(label->geometry().bottom() < button.top());
+    QVERIFY(dialog->rect().contains(button));
 }
 
 void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
@@ -82,11 +183,10 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
         << "delete_button" << false << true << true << "Delete error: "
         << "Delete error" << QStringList{"Directory not empty.", "The file is still there."};
 #if defined(__linux__)
-    // No hidden mark on Linux: hiding is refused and the file stays as it was.
+    // No hidden mark on Linux: hiding is refused with a console line only, and the file
+    // stays as it was.
     QTest::newRow("hide") << "hide_button" << true << false << true << "Hide error: "
-                          << "Hide error"
-                          << QStringList{"Hiding files is not supported on this system.",
-                                         "The file is still visible."};
+                          << "" << QStringList();
 #endif
 }
 
@@ -198,6 +298,36 @@ void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_
     QVERIFY(!fs::exists(first));
     click_button(newest_dialog_for(second), "delete_button");
     QVERIFY(!fs::exists(second));
+}
+
+void DeleteOrHideTest::buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path older = work.file("older.txt"), newer = work.file("newer.txt");
+    app->ask_delete_or_hide(older);
+    app->ask_delete_or_hide(newer);
+    const auto press_at_once = [](DeleteOrHideDialog* dialog, const char* name) {
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(!button->isEnabled());  // looks disabled, and is
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+
+    // Just opened: neither a click nor a key does anything.
+    press_at_once(newest_dialog_for(newer), "delete_button");
+    press_at_once(newest_dialog_for(newer), "hide_button");
+    QVERIFY(fs::exists(newer));
+    QVERIFY(newest_dialog_for(newer) != nullptr);
+
+    // Its own moment over, Delete works; the older dialog, reachable again, waits anew.
+    click_button(newest_dialog_for(newer), "delete_button");
+    QVERIFY(!fs::exists(newer));
+    press_at_once(newest_dialog_for(older), "delete_button");
+    QVERIFY(fs::exists(older));
+    click_button(newest_dialog_for(older), "delete_button");
+    QVERIFY(!fs::exists(older));
 }
 
 void DeleteOrHideTest::message_box_takes_input_while_a_dialog_holds_the_grab() {

@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include "tests/ui/support/console_capture.h"
+#include "tests/ui/support/ui_fixture.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/drop_zone.h"
 #include "ui/progress_window.h"
-#include "tests/ui/support/ui_fixture.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -53,7 +53,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.text, QStringLiteral("Saved to:\n") + qs(written));
         QVERIFY(fs::is_regular_file(written));
         QCOMPARE(shown.open_dialogs, i + 1);  // this file's dialog came up before its box
-        QCOMPARE(shown.observed, kStrong);        // not cleared while the list is still going
+        QCOMPARE(shown.observed, kStrong);    // not cleared while the list is still going
     }
     QVERIFY(password->text().isEmpty());
     QVERIFY(program_lines_of(console).empty());
@@ -158,7 +158,10 @@ void EncryptTabTest::odd_names_arrive_whole() {
 void EncryptTabTest::non_local_urls_are_not_taken() {
     QCOMPARE(local_paths({QUrl("https://example.org/a.txt"), QUrl::fromLocalFile("/tmp/a b.txt"),
                           QUrl("ftp://host/b.txt"), QUrl::fromLocalFile("/tmp/{c}.txt")}),
-             (QStringList{"/tmp/a b.txt", "/tmp/{c}.txt"}));
+             (PathList{"/tmp/a b.txt", "/tmp/{c}.txt"}));
+    // A name the file system holds as bytes that are no UTF-8 keeps those bytes.
+    QCOMPARE(local_paths({QUrl::fromEncoded("file:///tmp/caf%E9%20%7B1%7D.txt")}),
+             PathList{std::string("/tmp/caf\xe9 {1}.txt")});
 }
 
 void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
@@ -177,7 +180,11 @@ void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
     QCOMPARE(lines.size(), 2u);
     QCOMPARE(prompter->messages.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        QVERIFY2(lines[i].starts_with("Encryption error: "), lines[i].c_str());
+        QVERIFY2(lines[i].starts_with(
+                     "Encryption error: " + files[static_cast<int>(i)].toStdString() + ": "),
+                 lines[i].c_str());
+        QVERIFY2(prompter->messages[i].informative.contains(QStringLiteral("Not a directory")),
+                 qPrintable(prompter->messages[i].informative));
         QCOMPARE(prompter->messages[i].kind, Kind::error);
         QCOMPARE(prompter->messages[i].title, QStringLiteral("Error"));
         QCOMPARE(prompter->messages[i].text,

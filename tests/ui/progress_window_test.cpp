@@ -1,6 +1,8 @@
 // What the progress window tells about a long job: which file of how many, how far, how
 // fast, how long still, and that Cancel stops the rest as well. Time comes from a fake clock.
 
+#include "ui/progress_window.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,7 +14,6 @@
 #include "ui/file_job.h"
 #include "ui/input_grab.h"
 #include "ui/progress_text.h"
-#include "ui/progress_window.h"
 
 using namespace cloakwing;
 using namespace std::chrono_literals;
@@ -35,6 +36,7 @@ class ProgressWindowTest : public QObject {
     void batch_and_cancel_texts_data();
     void batch_and_cancel_texts();
     void window_measures_on_its_clock();
+    void long_name_keeps_its_start_and_extension();
     void job_shows_its_place_in_the_batch_once();
 };
 
@@ -91,6 +93,23 @@ void ProgressWindowTest::batch_and_cancel_texts() {
     ProgressWindow window(nullptr, QStringLiteral("Encrypting a.txt"), {position, count});
     QCOMPARE(label_text(window, "progress_batch"), batch);
     QCOMPARE(label_text(window, "progress_cancel_note"), cancel);
+}
+
+void ProgressWindowTest::long_name_keeps_its_start_and_extension() {
+    const QString path =
+        QStringLiteral("/home/me/Quarterly financial report 2026 - final version (signed).pdf");
+    ProgressWindow window(
+        nullptr,
+        JobText(QStringLiteral("Encrypting Quarterly financial report 2026 - final version "
+                               "(signed).pdf"),
+                path));
+    auto* text = window.findChild<QLabel*>(QStringLiteral("progress_text"));
+    QVERIFY2(text->text().startsWith(QStringLiteral("Encrypting Quarterly")),
+             qPrintable(text->text()));
+    QVERIFY2(text->text().endsWith(QStringLiteral("(signed).pdf")), qPrintable(text->text()));
+    QVERIFY(text->text().contains(QChar(0x2026)));  // the cut, in the middle
+    QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
+    QCOMPARE(text->toolTip(), path);
 }
 
 void ProgressWindowTest::window_measures_on_its_clock() {

@@ -16,9 +16,16 @@ int open_dialog_count() {
     return count;
 }
 
-void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title,
-                                     const QString& text) {
-    messages.push_back({kind, title, text, open_dialog_count(), observe ? observe() : QString()});
+void RecordingPrompter::show_message(QWidget*, Kind kind, const QString& title, const QString& text,
+                                     const QString& informative) {
+    messages.push_back(
+        {kind, title, text, informative, open_dialog_count(), observe ? observe() : QString()});
+}
+
+bool RecordingPrompter::ask(QWidget* parent, const QString& title, const QString& text,
+                            const QString& informative, const QString&) {
+    show_message(parent, Kind::warning, title, text, informative);
+    return next_answer;
 }
 
 QStringList RecordingPrompter::choose_files(QWidget*, const QString&, const QString&) {

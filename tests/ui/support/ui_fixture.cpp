@@ -76,9 +76,13 @@ QWidget* zone(CloakerApp& app, const char* name) {
 }
 
 void drop_files(QWidget* target, const QStringList& paths) {
-    QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+    drop_urls(target, urls);
+}
+
+void drop_urls(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
     data.setUrls(urls);
     const QPoint centre = target->rect().center();
     QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -98,6 +102,10 @@ void type_password(QLineEdit* entry, const QString& text) {
 void click_button(QWidget* window, const char* name) {
     auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
     if (button == nullptr) throw std::runtime_error(std::string("no button ") + name);
+    // A dialog's buttons take clicks only a moment after it appears, as a person's would.
+    if (!QTest::qWaitFor([button] { return button->isEnabled(); })) {
+        throw std::runtime_error(std::string("button takes no clicks: ") + name);
+    }
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
 }

@@ -6,11 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <filesystem>
 #include <memory>
 
-#include "ui/cloaker_app.h"
 #include "tests/ui/support/recording_prompter.h"
+#include "ui/cloaker_app.h"
 
 class QLineEdit;
 
@@ -46,8 +47,10 @@ QWidget* zone(CloakerApp& app, const char* name);
 
 // Delivers a drag-enter and a drop carrying `paths` as file URLs, then lets the window act.
 void drop_files(QWidget* target, const QStringList& paths);
+void drop_urls(QWidget* target, const QList<QUrl>& urls);
 void type_password(QLineEdit* entry, const QString& text);
-// Clicks the push button called `name` inside `window`, then lets the window act.
+// Clicks the push button called `name` inside `window` once it takes clicks, then lets the
+// window act.
 void click_button(QWidget* window, const char* name);
 
 QString qs(const fs::path& path);

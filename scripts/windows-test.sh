@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows leg: builds the core and cloakwing-cli for 64-bit Windows with mingw-w64 into
+# build-windows/, then runs the core suite and the command-line suite against the real
+# cloakwing-cli.exe under Wine (a private prefix in build-windows/wine, no display needed).
+# Needs a Linux build first (default build/): it supplies the Uppercase table and the
+# command-line suite that drives the .exe.  Usage: scripts/windows-test.sh [LINUX_BUILD]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+linux_build=${1:-build}
+windows_build=build-windows
+
+prefix=$(scripts/windows-toolchain.sh | tail -n1)
+cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cloakwing-cli-tests
+
+export WINEPREFIX=$repo/$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCLOAKWING_WINDOWS_PREFIX="$prefix" -DCLOAKWING_BUILD_UI=OFF -DCLOAKWING_BUILD_BENCH=OFF \
+  -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
+  -DOPENSSL_ROOT_DIR="$prefix/openssl" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DCMAKE_PREFIX_PATH="$prefix/googletest;$prefix/json"
+# Test discovery runs the test program under Wine, which makes the prefix the first time.
+cmake --build "$windows_build"
+# One Wine process for the whole core suite: ctest would start one per case.
+/usr/lib/wine/wine64 "$windows_build/cloakwing-core-tests.exe"
+
+# The command-line suite, driving cloakwing-cli.exe. Left out, with the reason:
+skipped=(
+  # Wine gives a program on a pseudo-terminal no console to prompt on.
+  'CliTerminalTest.*'
+  # Signals: Wine's programs get no SIGINT, SIGKILL or file-size limit as Windows ones would
+  # get Ctrl-C; the Windows form of Ctrl-C (SetConsoleCtrlHandler) needs a real console.
+  'CliFileSafety.ADecryptionKilledHalfwayLeavesNothingReadable'
+  'CliFileSafety.AFileSizeLimitIsAFailureNotACrash'
+  'CliProcess.*'
+  # Unix permission bits: Windows has access rules instead (owner-only while written).
+  'CliFileSafety.OutputsKeepTheirInputsReadAndWriteBitsBothWays'
+  # Names with control characters or backslashes, which no Windows file can have.
+  'CliReporting.WrittenPathsKeepToOneLineAndCarryNoControlCharacters'
+  'CliReporting.NullEndedOutputGivesTheExactBytes'
+  'CliReporting.FailureLinesNameTheirFileEscaped'
+  # Linux's own files and links: /proc and /sys, and a symbolic link as the output folder.
+  'CliFileSafety.KernelFilesWithoutAFixedSizeAreRefusedAsSuch'
+  'CliTest.AnOutputFolderThatIsALinkToNothingIsNamedAsSuch'
+  # A full disk made as a small Linux mount: under Wine the failure surfaces at the rename
+  # as "File not found" rather than at the write. Not yet looked into on real Windows.
+  'CliFileSafety.AFullDiskAndAWrongPasswordAreToldApart'
+)
+filter=$(IFS=:; echo "${skipped[*]}")
+CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \
+  CLOAKWING_CLI="$repo/tests/cli/windows_program.sh" \
+  "$linux_build/cloakwing-cli-tests" --gtest_filter="-$filter"
+/usr/lib/wine/wineserver -k 2>/dev/null || true

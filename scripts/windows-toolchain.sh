@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds what the Windows programs link and Debian does not ship for mingw-w64: OpenSSL's
+# libcrypto (static, from Debian's own source package of the release the Linux build links)
+# and GoogleTest (from Debian's googletest source tree). Everything lands in a folder under
+# /var/cache/cloakwing named after those versions, the compiler's and this script's hash, so
+# a second run finds it and does nothing. Prints that folder on the last line.
+# Needs root the first time (packages, the source list); usage: scripts/windows-toolchain.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+cache_root=${CLOAKWING_CACHE:-/var/cache/cloakwing}
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest libssl-dev dpkg-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+version_of() { dpkg-query -W -f='${Version}' "$1"; }
+openssl_version=$(version_of libssl-dev)
+gtest_version=$(version_of googletest)
+compiler_version=$(version_of g++-mingw-w64-x86-64-posix)
+key=$(printf '%s\n' "$openssl_version" "$gtest_version" "$compiler_version" |
+  cat - "$repo/scripts/windows-toolchain.sh" "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
+prefix=$cache_root/windows-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cloakwing-windows.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$cache_root"
+staging=$(mktemp -d "$cache_root/.windows-$key.XXXXXX")
+trap 'rm -rf "$work" "$staging"' EXIT
+
+# OpenSSL's source as Debian builds it, patches applied. The source list is the machine's own
+# archive with deb-src added beside it.
+if ! apt-cache showsrc openssl 2>/dev/null | grep -q '^Package: openssl'; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    "${as_root[@]}" tee /etc/apt/sources.list.d/cloakwing-deb-src.sources >/dev/null
+  "${as_root[@]}" apt-get update -qq
+fi
+# A machine set up before the archive moved on links a release whose source is gone; then the
+# newest source of the same series the archive still gives is the nearest.
+fetched=
+for version in "$openssl_version" $(apt-cache showsrc openssl | sed -n 's/^Version: //p' |
+  grep -F "${openssl_version%.*}." | sort -rV); do
+  if (cd "$work" && apt-get source -qq "openssl=$version" >/dev/null 2>&1); then
+    fetched=$version
+    break
+  fi
+done
+[ -n "$fetched" ] || { echo "no source package of OpenSSL $openssl_version found" >&2; exit 1; }
+[ "$fetched" = "$openssl_version" ] ||
+  echo "OpenSSL $openssl_version's source is gone from the archive; built $fetched" >&2
+openssl_src=$(find "$work" -maxdepth 1 -type d -name 'openssl-*' | head -n1)
+
+# Only libcrypto, and only what it needs built: the library alone, no apps, tests, docs or engines.
+(
+  cd "$openssl_src"
+  ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- \
+    CC=gcc-posix \
+    no-shared no-module no-tests no-engine no-dso no-legacy no-ui-console \
+    no-comp no-srp no-ct no-cms no-ts no-ocsp \
+    --prefix="$staging/openssl" --libdir=lib >&2
+  make -j2 build_generated >&2
+  make -j2 libcrypto.a >&2
+  mkdir -p "$staging/openssl/lib" "$staging/openssl/include"
+  cp libcrypto.a "$staging/openssl/lib/"
+  cp -r include/openssl "$staging/openssl/include/"
+)
+
+cmake -S /usr/src/googletest -B "$work/googletest" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$staging/googletest" >&2
+cmake --build "$work/googletest" -j2 >&2
+cmake --install "$work/googletest" >&2
+
+# Header-only: the tests' JSON reader, copied with its CMake package files.
+mkdir -p "$staging/json/include" "$staging/json/share/cmake"
+cp -r /usr/include/nlohmann "$staging/json/include/"
+cp -r /usr/share/cmake/nlohmann_json "$staging/json/share/cmake/"
+
+touch "$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+echo "$prefix"

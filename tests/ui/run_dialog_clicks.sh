@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The real program under a window manager, driven by real input: ten files dragged onto the
+# Encrypt zone leave ten delete-or-hide dialogs, each at a place of its own and none under
+# the pointer, and a habitual double-click on the newest Delete removes one file, not two.
+# Usage: run_dialog_clicks.sh <program> <drag_source> [folder for screenshots]
+set -euo pipefail
+source "$(dirname "$0")/../support/x_session.sh"
+
+program=$(realpath "$1")
+drag_source=$(realpath "$2")
+shots=${3:+$(realpath "$3")}
+dialog_title="Delete or Hide Original?"
+
+# Top-left corner of a window's client area, "X Y".
+corner_of() {
+    xwininfo -display "$display" -id "$1" |
+        sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd' '
+}
+
+# The ids of the open delete-or-hide dialogs, oldest at the bottom of the stack first.
+dialogs_in_stacking_order() {
+    local ours
+    ours=$(xdotool search --onlyvisible --name "^${dialog_title//\?/\\?}\$" 2>/dev/null) || true
+    xprop -display "$display" -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' |
+        awk -v ours="$ours" 'BEGIN { n = split(ours, ids, "\n")
+                                     for (i = 1; i <= n; i++) mine[sprintf("0x%x", ids[i])] = ids[i] }
+                             $0 in mine { print mine[$0] }'
+}
+
+wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
+    local what=$1
+    shift
+    for _ in $(seq 100); do
+        "$@" && return
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$scratch/stderr.log")"
+        sleep 0.1
+    done
+    fail "$what"
+}
+
+dialog_count_is() { [ "$(dialogs_in_stacking_order | wc -l)" -eq "$1" ]; }
+box_id() { xdotool search --onlyvisible --name '^Encrypted$' 2>/dev/null | head -1; }
+box_is_up() { [ -n "$(box_id)" ]; }
+
+# drag FROM_X FROM_Y TO_X TO_Y: press, move there in small steps as a hand would, release.
+drag() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    for i in $(seq 1 15); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / 15)) $(($2 + ($4 - $2) * i / 15))
+        sleep 0.03
+    done
+    sleep 0.2
+    xdotool mouseup 1
+}
+
+run_at() {
+    local size=$1
+    start_xvfb "${size}x24"
+    export DISPLAY=$display
+    start_window_manager
+    local run="$scratch/run-$size"
+    mkdir -p "$run"
+    cp "$(dirname "$program")/Cloake.png" "$run/"
+    local files=()
+    for n in $(seq -w 1 10); do
+        echo "plain $n" >"$run/d$n.txt"
+        files+=("$run/d$n.txt")
+    done
+    start_program "$run" "$program"
+    expect_main_window
+    local main_id x y
+    main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
+    read -r x y < <(corner_of "$main_id")
+
+    # Where the Encrypt page's password entry and drop zone lie in the window.
+    xdotool windowactivate --sync "$main_id" mousemove $((x + 310)) $((y + 139)) click 1
+    xdotool type --delay 20 'Secret!1'
+    "$drag_source" "${files[@]}" >"$scratch/drag.log" 2>/dev/null &
+    local source_pid=$!
+    local source_id=
+    wait_for "no drag source window" eval 'source_id=$(xdotool search --onlyvisible --name "^drag source$" 2>/dev/null | head -1); [ -n "$source_id" ]'
+    local sx sy
+    read -r sx sy < <(corner_of "$source_id")
+    drag $((sx + 60)) $((sy + 60)) $((x + 310)) $((y + 252))
+    wait_for "the drag did not end" grep -q . "$scratch/drag.log"
+    grep -q dropped "$scratch/drag.log" || fail "$size: the drop zone refused the files"
+
+    # Each file: its dialog, then the "Encrypted" box, dismissed with Enter.
+    local box= previous_box=
+    for n in $(seq 1 10); do
+        wait_for "file $n: no 'Encrypted' box" eval 'box=$(box_id); [ -n "$box" ] && [ "$box" != "$previous_box" ]'
+        xdotool windowactivate --sync "$box" key Return
+        previous_box=$box
+    done
+    wait_for "the last box stayed" eval '! box_is_up' 
+    kill "$source_pid" 2>/dev/null || true
+    wait "$source_pid" 2>/dev/null || true
+
+    local dialogs places pointer_x pointer_y
+    dialogs=$(dialogs_in_stacking_order)
+    [ "$(wc -l <<<"$dialogs")" -eq 10 ] || fail "$size: $(wc -l <<<"$dialogs") dialogs, not 10"
+    places=$(while read -r id; do corner_of "$id"; done <<<"$dialogs")
+    [ "$(sort -u <<<"$places" | wc -l)" -eq 10 ] ||
+        fail "$size: dialogs share places: $(paste -sd, <<<"$places")"
+    eval "$(xdotool getmouselocation --shell)"
+    while read -r id; do
+        local geometry
+        geometry=$(xwininfo -display "$display" -id "$id")
+        local left top width height
+        left=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+        top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+        width=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+        height=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+        if [ "$X" -ge "$left" ] && [ "$X" -lt $((left + width)) ] &&
+            [ "$Y" -ge "$top" ] && [ "$Y" -lt $((top + height)) ]; then
+            fail "$size: a dialog opened under the pointer"
+        fi
+    done <<<"$dialogs"
+    [ -n "$shots" ] && take_screenshot "$shots/dialogs_$size.png"
+
+    # A double-click on the newest dialog's Delete, once its buttons take clicks.
+    local newest
+    newest=$(tail -1 <<<"$dialogs")
+    read -r x y < <(corner_of "$newest")
+    sleep 0.7
+    xdotool mousemove $((x + 90)) $((y + 92)) click --repeat 2 --delay 120 1
+    sleep 1
+    local left_over
+    left_over=$(find "$run" -maxdepth 1 -name 'd*.txt' | wc -l)
+    [ "$left_over" -eq 9 ] || fail "$size: a double-click on Delete left $left_over of 10 files"
+    [ ! -e "$run/d10.txt" ] || fail "$size: the newest dialog's file is still there"
+    dialog_count_is 9 || fail "$size: $(dialogs_in_stacking_order | wc -l) dialogs after one Delete"
+    stop_session
+    echo "$size: 10 dialogs at 10 places, a double-click on Delete removed one file"
+}
+
+for size in ${SIZES:-1280x1024 1366x768 1920x1080}; do run_at "$size"; done
