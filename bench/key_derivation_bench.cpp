@@ -23,7 +23,7 @@ void BM_DeriveKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond);
 
-void run_pbkdf2(benchmark::State& state, cloakwing::pbkdf2::Kernel kernel) {
+void run_pbkdf2(benchmark::State& state, cloakwing::sha256::Kernel kernel) {
     const std::span<const std::uint8_t> password(
         reinterpret_cast<const std::uint8_t*>(kPassword.data()), kPassword.size());
     for (auto _ : state) {
@@ -39,12 +39,12 @@ void BM_Pbkdf2ShaExtensions(benchmark::State& state) {
         state.SkipWithError("this processor has no SHA extensions");
         return;
     }
-    run_pbkdf2(state, cloakwing::pbkdf2::Kernel::sha_extensions);
+    run_pbkdf2(state, cloakwing::sha256::Kernel::sha_extensions);
 }
 BENCHMARK(BM_Pbkdf2ShaExtensions)->Unit(benchmark::kMillisecond);
 
 void BM_Pbkdf2OpensslBlocks(benchmark::State& state) {
-    run_pbkdf2(state, cloakwing::pbkdf2::Kernel::openssl);
+    run_pbkdf2(state, cloakwing::sha256::Kernel::openssl);
 }
 BENCHMARK(BM_Pbkdf2OpensslBlocks)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,12 @@
 #include "cli/file_commands.h"
 
 #include <cstdio>
-#include <new>
 
 #include "cli/interruption.h"
 #include "cli/output_folder.h"
 #include "cli/printable.h"
 #include "cli/progress_line.h"
+#include "core/base/exception_guard.h"
 #include "core/console.h"
 #include "core/file_step.h"
 #include "core/files/file_names.h"
@@ -26,19 +26,6 @@ ProgressFn progress_for(ProgressLine* line) {
     };
 }
 
-// Runs one file's step. Whatever it throws (memory running out, most likely) ends as this
-// file's failure: the temporary file has been removed by then, and the next file goes on.
-template <class Step>
-FileOutcome guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        return FileOutcome(Failure::internal("out of memory"));
-    } catch (...) {
-        return FileOutcome(Failure::internal("unexpected failure"));
-    }
-}
-
 void print_written(const fs::path& written, PathEnding ending) {
     const std::string path = utf8_of(full_path(written));
     if (ending == PathEnding::line) {
@@ -50,25 +37,33 @@ void print_written(const fs::path& written, PathEnding ending) {
     std::fflush(stdout);
 }
 
+enum class Direction { encrypt, decrypt };
+
 // Shows what became of `file`; true when it was written.
-bool report(const FileOutcome& outcome, const std::string& file, std::string_view prefix,
+bool report(const FileOutcome& outcome, const std::string& file, Direction direction,
             PathEnding ending) {
     using Kind = FileOutcome::Kind;
     const std::string shown = printable(file);
+    const std::string_view prefix =
+        direction == Direction::encrypt ? kEncryptionErrorPrefix : kDecryptionErrorPrefix;
     switch (outcome.kind) {
         case Kind::written:
         case Kind::written_beside:  // the command line never asks for that
             print_written(outcome.written, ending);
             return true;
+        case Kind::not_a_file:
+            if (direction == Direction::encrypt) {  // its text names the file already
+                print_line(stderr, std::string(prefix) + " " + printable(outcome.reason));
+                return false;
+            }
+            // What is no file at all is no encrypted file either.
+            [[fallthrough]];
         case Kind::not_encrypted_name:
             print_line(stderr, std::string(kNotEncryptedFileText) + shown);
             return false;
         case Kind::wrong_password_or_damaged:
             print_line(stderr, std::string(prefix) + " " + shown + ": " +
                                    std::string(kWrongPasswordOrDamageText));
-            return false;
-        case Kind::not_a_file:  // its text names the file already
-            print_line(stderr, std::string(prefix) + " " + printable(outcome.reason));
             return false;
         case Kind::failed:
         case Kind::cancelled:
@@ -82,21 +77,20 @@ bool report(const FileOutcome& outcome, const std::string& file, std::string_vie
 // Runs `step` (path, progress, key made ahead) on each file in turn while `keys` derives the
 // keys of the next ones; leaving stops and joins its workers.
 template <class Step>
-Outcome for_each_file(std::span<const std::string> files, std::string_view prefix,
-                      PathEnding ending, KeyPrefetch& keys, Step step) {
+Outcome for_each_file(std::span<const std::string> files, Direction direction, PathEnding ending,
+                      KeyPrefetch& keys, Step step) {
     bool all_done = true;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const std::string& file = files[index];
         if (caught_interruption() != 0) return Outcome::interrupted;
         auto progress = progress_on_stderr(printable(name_of(path_from_utf8(file))));
         const ProgressFn on_progress = progress_for(progress.get());
-        const FileOutcome outcome = guarded([&] {
-            return with_key_made_ahead(keys, index, [&](std::optional<PreparedKey> made_ahead) {
-                return step(path_from_utf8(file), on_progress, std::move(made_ahead));
-            });
-        });
+        // Whatever the step throws (memory running out, most likely) ends as this file's
+        // failure: the temporary file has been removed by then, and the next file goes on.
+        const FileOutcome outcome =
+            guarded([&] { return step(path_from_utf8(file), on_progress, keys.take(index)); });
         progress.reset();
-        all_done = report(outcome, file, prefix, ending) && all_done;
+        all_done = report(outcome, file, direction, ending) && all_done;
     }
     if (caught_interruption() != 0) return Outcome::interrupted;
     return all_done ? Outcome::all_done : Outcome::some_failed;
@@ -107,12 +101,11 @@ Outcome for_each_file(std::span<const std::string> files, std::string_view prefi
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
                       const fs::path& folder, PathEnding ending) {
     KeyPrefetch keys(files.size(), encryption_keys(password_utf8));
-    return for_each_file(files, kEncryptionErrorPrefix, ending, keys,
-                         [&](const fs::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
-                             return encrypt_one_file(file, password_utf8, folder, progress,
-                                                     std::move(made_ahead));
-                         });
+    return for_each_file(
+        files, Direction::encrypt, ending, keys,
+        [&](const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead) {
+            return encrypt_one_file(file, password_utf8, folder, progress, std::move(made_ahead));
+        });
 }
 
 Outcome decrypt_files(std::span<const std::string> files, std::string_view password_utf8,
@@ -121,18 +114,12 @@ Outcome decrypt_files(std::span<const std::string> files, std::string_view passw
     // or synced folder.
     KeyPrefetch keys(files.size(), decryption_keys(password_utf8, std::vector<fs::path>(
                                                                       files.begin(), files.end())));
-    return for_each_file(files, kDecryptionErrorPrefix, ending, keys,
-                         [&](const fs::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
-                             FileOutcome outcome = decrypt_one_file(
-                                 file, password_utf8, folder, WhenFolderRefuses::fail, progress,
-                                 std::move(made_ahead));
-                             // What is no file at all is no encrypted file either.
-                             if (outcome.kind == FileOutcome::Kind::not_a_file) {
-                                 outcome.kind = FileOutcome::Kind::not_encrypted_name;
-                             }
-                             return outcome;
-                         });
+    return for_each_file(
+        files, Direction::decrypt, ending, keys,
+        [&](const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead) {
+            return decrypt_one_file(file, password_utf8, folder, WhenFolderRefuses::fail, progress,
+                                    std::move(made_ahead));
+        });
 }
 
 }  // namespace cloakwing::cli

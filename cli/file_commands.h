@@ -1,4 +1,7 @@
 #pragma once
+// cli/: cloakwing-cli over the same core: arguments, the file loop and its report lines, the
+// password prompt, progress line and Ctrl-C behind the terminal's POSIX and Windows forms.
+//
 // Encrypting or decrypting the files named on the command line, one after another: the path
 // of each file written goes to standard output and nothing else, and each failure is one line
 // on standard error that names the file; a failure does not stop the files after it.

@@ -34,19 +34,13 @@ Cores cores_for(std::uint64_t input_size) {
     return input_size >= kTwoCoresFrom ? Cores::two : Cores::one;
 }
 
-Result<FernetKey> fernet_key_of(const SecretBytes& key_text) {
-    auto key = FernetKey::parse(key_text);
-    if (!key) return Failure::internal("derived key is malformed");
-    return std::move(*key);
-}
-
 // The key made ahead when it was made for this very salt, otherwise one derived now.
 Result<FernetKey> key_for(std::string_view password_utf8, std::span<const std::uint8_t> salt,
-                          const std::optional<PreparedKey>& made_ahead) {
-    if (made_ahead && made_ahead->is_for(salt)) return fernet_key_of(made_ahead->key_text);
-    auto key_text = derive_key(password_utf8, salt);
-    if (!key_text) return key_text.failure();
-    return fernet_key_of(key_text.value());
+                          std::optional<PreparedKey> made_ahead) {
+    if (made_ahead && made_ahead->is_for(salt)) return FernetKey(std::move(made_ahead->key));
+    auto key = derive_key_bytes(password_utf8, salt);
+    if (!key) return key.failure();
+    return FernetKey(std::move(key).value());
 }
 
 bool keep_going(const ProgressFn& progress, std::uint64_t done, std::uint64_t total) {
@@ -91,8 +85,7 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     auto salted = made_ahead ? Result<PreparedKey>(std::move(*made_ahead))
                              : prepare_key_to_encrypt(password_utf8);
     if (!salted) return salted.failure();
-    auto key = fernet_key_of(salted.value().key_text);
-    if (!key) return key.failure();
+    FernetKey key(std::move(salted.value().key));
     auto output = OutputFile::create_in(output_folder);
     if (!output) return output.failure();
 
@@ -102,7 +95,7 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     const Cores cores = cores_for(input.value().size());
     // With two cores, the encoder writes the text from its own thread until finish returns.
     auto encoder = FernetEncoder::start(
-        key.value(), iv.value(), current_unix_time(),
+        key, iv.value(), current_unix_time(),
         [&output](std::string_view text) { return output.value().write(text); }, cores);
     if (!encoder) return encoder.failure();
     // With two cores the file is also read ahead, beside the cipher.
@@ -132,14 +125,14 @@ fs::path folder_of(const fs::path& path) {
 // Reads the salt, derives the key and streams the token through the decoder into `output`.
 // The plaintext stays in the temporary file until the HMAC and the padding have been checked.
 Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile& output,
-                    const ProgressFn& progress, const std::optional<PreparedKey>& made_ahead) {
+                    const ProgressFn& progress, std::optional<PreparedKey> made_ahead) {
     // A file shorter than a salt gives a short salt and an empty token, which fails below.
     std::vector<std::uint8_t> salt(kSaltLength);
     auto salt_length = input.read(salt);
     if (!salt_length) return salt_length.failure();
     salt.resize(salt_length.value());
 
-    auto key = key_for(password_utf8, salt, made_ahead);
+    auto key = key_for(password_utf8, salt, std::move(made_ahead));
     if (!key) return key.failure();
     // A failed write (a full disk) does not end the decoding: the rest is read and signed,
     // writing nothing more, since a wrong password's garbage fills a disk just as well and
@@ -189,8 +182,8 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     if (!output) return output.failure();
     const fs::path& where = refusal ? folder_of(file_path) : folder;
     if (auto fits = check_output_name(where, plain_name.value()); !fits) return fits.failure();
-    if (auto status =
-            decrypt_into(input.value(), password_utf8, output.value(), progress, made_ahead);
+    if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress,
+                                   std::move(made_ahead));
         !status) {
         return status.failure();
     }

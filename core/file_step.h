@@ -1,4 +1,8 @@
 #pragma once
+// core/: the library both programs run, no Qt. Its entry files say what happens to a file (this
+// step, file_operations), what a password must be, every shared text (messages.h), console lines
+// and what a process does first; the five rooms below do the work.
+//
 // One file through one direction, as both front ends run it: refuse what is no input, run the
 // operation, and say what became of the file. The window and the command line each keep only
 // their loop over the files and how they show each outcome.
@@ -8,6 +12,7 @@
 #include <string_view>
 
 #include "core/file_operations.h"
+#include "core/keys/prepared_key.h"
 
 namespace cloakwing {
 
@@ -15,7 +20,7 @@ struct FileOutcome {
     enum class Kind {
         written,             // `written` holds the new file
         written_beside,      // decrypted beside the ".enc": the folder refused, `reason` says why
-        not_a_file,          // missing, a folder, a device: `reason` is the system's text
+        not_a_file,          // missing, a folder, a device: `reason` names the file
         not_encrypted_name,  // a decryption input whose name does not end in ".enc"
         wrong_password_or_damaged,
         failed,  // the file system or the crypto library refused: `reason` says what
@@ -33,14 +38,15 @@ struct FileOutcome {
     bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
 };
 
-// `made_ahead`: what a KeyPrefetch made for this file, if anything.
+// `made_ahead`: what a KeyPrefetch made for this file (KeyPrefetch::take): a key, none, or a
+// failure, which is then this file's outcome.
 FileOutcome encrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
                              const std::filesystem::path& folder, const ProgressFn& progress = {},
-                             std::optional<PreparedKey> made_ahead = {});
+                             MadeAhead made_ahead = std::optional<PreparedKey>());
 
 FileOutcome decrypt_one_file(const std::filesystem::path& input, std::string_view password_utf8,
                              const std::filesystem::path& folder, WhenFolderRefuses when_refused,
                              const ProgressFn& progress = {},
-                             std::optional<PreparedKey> made_ahead = {});
+                             MadeAhead made_ahead = std::optional<PreparedKey>());
 
 }  // namespace cloakwing

@@ -93,8 +93,8 @@ Result<std::unique_ptr<CloakerApp>> CloakerApp::create(const AppSetup& setup,
                                                        std::unique_ptr<Prompter> prompter) {
     auto icon = read_icon(setup.icon_path);
     if (!icon) return icon.failure();
-    const auto encryption_folder = setup.working_folder / "EncryptedFiles";
-    const auto decryption_folder = setup.working_folder / "DecryptedFiles";
+    const auto encryption_folder = setup.working_folder / kEncryptionFolderName;
+    const auto decryption_folder = setup.working_folder / kDecryptionFolderName;
     for (const auto& folder : {encryption_folder, decryption_folder}) {
         if (auto made = make_folder(folder); !made) return made.failure();
         // What a crash left there (plaintext, maybe) goes now, not at the next drop.

@@ -1,4 +1,7 @@
 #pragma once
+// ui/: the Qt window over the core: main window, one page per direction, drop zones, dialogs, file
+// jobs off the window's thread, the prompter seam for message boxes.
+//
 // The main window: banner, Encrypt and Decrypt tabs, and the delete-or-hide dialogs it opens.
 
 #include <QPixmap>

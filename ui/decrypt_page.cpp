@@ -38,7 +38,7 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
     // When "DecryptedFiles" cannot take a file, the plain file goes beside its ".enc" and the
     // box names it there.
     const auto decrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
+                             MadeAhead made_ahead) {
         return decrypt_one_file(file, as_text(password), decryption_folder,
                                 WhenFolderRefuses::write_beside_input, progress,
                                 std::move(made_ahead));
@@ -67,11 +67,12 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
             case Kind::failed:
             case Kind::cancelled:
                 print_error_line(kDecryptionErrorPrefix, failure_line(path, outcome));
-                prompter->show_message(
-                    this, Prompter::Kind::error, QStringLiteral("Error"),
-                    QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") +
-                        QDir::toNativeSeparators(to_qstring(path)),
-                    failure_reason(outcome));
+                prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
+                                       QStringLiteral("Failed to decrypt (") +
+                                           QString::fromUtf8(kWrongPasswordOrDamageText) +
+                                           QStringLiteral("):\n") +
+                                           QDir::toNativeSeparators(to_qstring(path)),
+                                       failure_reason(outcome));
                 return;
         }
     };

@@ -43,10 +43,7 @@ int process_in_turn(FileJob& jobs, const PathList& paths, const QString& verb, K
         const FileOutcome outcome = jobs.run(
             JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file)),
             [&](const ProgressFn& progress) {
-                return with_key_made_ahead(keys, static_cast<std::size_t>(index),
-                                           [&](std::optional<PreparedKey> made_ahead) {
-                                               return step(file, progress, std::move(made_ahead));
-                                           });
+                return step(file, progress, keys.take(static_cast<std::size_t>(index)));
             });
         if (outcome.kind == FileOutcome::Kind::cancelled) {
             return count - index;

@@ -35,7 +35,7 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
         return;
     }
     const auto encrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
-                             std::optional<PreparedKey> made_ahead) {
+                             MadeAhead made_ahead) {
         return encrypt_one_file(file, as_text(password), encryption_folder, progress,
                                 std::move(made_ahead));
     };

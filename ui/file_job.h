@@ -8,11 +8,11 @@
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "core/base/exception_guard.h"
 #include "core/file_operations.h"
 #include "ui/progress_text.h"
 
@@ -37,10 +37,8 @@ class FileJob {
         const bool finished = run_and_wait(description, [&](const ProgressFn& progress) {
             try {
                 outcome.emplace(work(progress));
-            } catch (const std::bad_alloc&) {
-                failure = Failure::internal("out of memory");
             } catch (...) {
-                failure = Failure::internal("unexpected failure");
+                failure = failure_of_current_exception();
             }
         });
         if (!finished) failure = Failure::cancelled();

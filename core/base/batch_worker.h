@@ -9,16 +9,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/base/exception_guard.h"
 #include "core/base/result.h"
 
 namespace cloakwing {
@@ -105,10 +104,8 @@ class BatchWorker {
     Status work(const Item& batch) {
         try {
             return work_(batch);
-        } catch (const std::bad_alloc&) {
-            return Failure::internal("out of memory");
-        } catch (const std::exception& error) {
-            return Failure::internal(error.what());
+        } catch (...) {
+            return failure_of_current_exception(ExceptionText::shown);
         }
     }
 

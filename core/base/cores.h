@@ -1,11 +1,13 @@
 #pragma once
+// How many cores one file's work may use.
 
 namespace cloakwing {
 
-// How many cores one file's work may use. With two, a large file goes faster: the caller's
-// thread keeps the reading and the cipher, and a thread beside it takes the HMAC (and, when
-// encrypting, the Base64 and the writing). Starting a thread costs more than it saves on a
-// small file.
+// With two, a large file goes faster: the caller's thread keeps the cipher, and the rest runs
+// beside it. When encrypting, the file is read ahead on one thread, and another takes the
+// Base64 and the writing (and the HMAC, where the one-pass kernel does not sign as it
+// encrypts); when decrypting, a thread takes the HMAC. Starting threads costs more than it
+// saves on a small file.
 enum class Cores { one, two };
 
 }  // namespace cloakwing

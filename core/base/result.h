@@ -1,8 +1,14 @@
 #pragma once
+// core/base: what every room of the core uses and that knows nothing of files, keys or tokens:
+// Result and Failure, wiped buffers, checked preconditions, the exception guard, threads for
+// batches, random bytes, processor features, SHA-256 blocks and HMAC chains. Includes nothing
+// above it.
+//
 // Failures inside the core are values: every fallible operation returns a Result, and only
 // the edges (window, command line) decide how a failure is shown.
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -17,9 +23,13 @@ struct Failure {
     };
     Kind kind;
     std::string text;
+    // An io failure found on opening an input that is missing or no regular file (a folder,
+    // a FIFO, a device): the front ends show that apart from other refusals.
+    bool not_a_file = false;
 
     static Failure invalid_token() { return {Kind::invalid_token, {}}; }
     static Failure io(std::string text) { return {Kind::io, std::move(text)}; }
+    static Failure no_file(std::string text) { return {Kind::io, std::move(text), true}; }
     static Failure cancelled() { return {Kind::cancelled, "cancelled"}; }
     static Failure internal(std::string text) { return {Kind::internal, std::move(text)}; }
 };
@@ -29,6 +39,12 @@ class [[nodiscard]] Result {
   public:
     Result(T value) : state_(std::move(value)) {}
     Result(Failure failure) : state_(std::move(failure)) {}
+    // From anything that converts to T, as a T would: a PreparedKey for a
+    // Result<std::optional<PreparedKey>>.
+    template <class U>
+    requires(std::is_convertible_v<U, T> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Failure>) Result(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }

@@ -1,4 +1,7 @@
 #pragma once
+// core/base64url: URL-safe Base64, the strict codec and its scalar and AVX2 kernels. Uses only
+// core/base.
+//
 // URL-safe Base64 with "=" padding (RFC 4648, section 5), as Fernet tokens and keys use it.
 // Decoding is strict: only the URL-safe alphabet, padding only at the end, and no stray bits,
 // so every text has exactly one decoding and every decoding exactly one text.

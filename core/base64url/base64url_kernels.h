@@ -7,7 +7,8 @@
 
 namespace cloakwing::base64url::kernels {
 
-// `count` must be a multiple of 3; writes count / 3 * 4 characters.
+// `count` must be a multiple of 3 (checked: the AVX2 kernels end in these); writes
+// count / 3 * 4 characters.
 void encode_groups_scalar(const std::uint8_t* bytes, std::size_t count, char* text);
 // `length` must be a multiple of 4; writes length / 4 * 3 bytes. False if any character is
 // outside the alphabet ("=" included); what was written is then meaningless.

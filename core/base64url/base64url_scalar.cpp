@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/base/check.h"
 #include "core/base64url/base64url_kernels.h"
 
 namespace cloakwing::base64url::kernels {
@@ -65,6 +66,7 @@ std::uint32_t group_word(const char* group) {
 int sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
 void encode_groups_scalar(const std::uint8_t* bytes, std::size_t count, char* text) {
+    CLOAKWING_EXPECTS(count % kGroupBytes == 0, "whole groups of 3 bytes to encode");
     for (std::size_t at = 0; at < count; at += kGroupBytes, text += kGroupChars) {
         const std::uint32_t bits =
             std::uint32_t{bytes[at]} << 16 | std::uint32_t{bytes[at + 1]} << 8 | bytes[at + 2];
@@ -74,6 +76,7 @@ void encode_groups_scalar(const std::uint8_t* bytes, std::size_t count, char* te
 }
 
 bool decode_groups_scalar(const char* text, std::size_t length, std::uint8_t* bytes) {
+    CLOAKWING_EXPECTS(length % kGroupChars == 0, "whole groups of 4 characters to decode");
     std::uint32_t seen = 0;
     for (std::size_t at = 0; at < length; at += kGroupChars, bytes += kGroupBytes) {
         const std::uint32_t word = group_word(text + at);

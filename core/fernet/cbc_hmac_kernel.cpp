@@ -10,6 +10,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "core/base/sha256_ni.h"
 #define CLOAKWING_HAS_CBC_HMAC_KERNEL 1
 #endif
 
@@ -22,13 +24,13 @@ constexpr std::size_t kShaBlock = 64;
 constexpr std::size_t kStep = 4096;
 static_assert(kStep % kShaBlock == 0 && kStep % CbcHmacKernel::kBlock == 0);
 
-void compress_bytes(pbkdf2::Sha256State& state, const std::uint8_t* bytes) {
-    pbkdf2::compress(state, pbkdf2::block_of(bytes), pbkdf2::Kernel::sha_extensions);
+void compress_bytes(sha256::Sha256State& state, const std::uint8_t* bytes) {
+    sha256::compress(state, sha256::block_of(bytes), sha256::Kernel::sha_extensions);
 }
 
 // SHA-256 padding after `length` bytes of which `tail_length` are in `tail`; compresses the
 // last one or two blocks into `state`.
-void finish_hash(pbkdf2::Sha256State& state, const std::uint8_t* tail, std::size_t tail_length,
+void finish_hash(sha256::Sha256State& state, const std::uint8_t* tail, std::size_t tail_length,
                  std::uint64_t length) {
     std::array<std::uint8_t, 2 * kShaBlock> blocks{};
     std::memcpy(blocks.data(), tail, tail_length);
@@ -73,55 +75,6 @@ CLOAKWING_CBC_HMAC_TARGET void expand_key(const std::uint8_t* key, std::uint8_t*
     OPENSSL_cleanse(keys, sizeof keys);
 }
 
-struct ShaRegisters {
-    __m128i abef;
-    __m128i cdgh;
-};
-
-CLOAKWING_CBC_HMAC_TARGET inline ShaRegisters load_state(const pbkdf2::Sha256State& state) {
-    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data()));
-    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data() + 4));
-    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
-    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-    return {_mm_alignr_epi8(cdab, efgh, 8), _mm_blend_epi16(efgh, cdab, 0xF0)};
-}
-
-CLOAKWING_CBC_HMAC_TARGET inline void store_state(const ShaRegisters& registers,
-                                                  pbkdf2::Sha256State& state) {
-    const __m128i feba = _mm_shuffle_epi32(registers.abef, 0x1B);
-    const __m128i dchg = _mm_shuffle_epi32(registers.cdgh, 0xB1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_blend_epi16(feba, dchg, 0xF0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data() + 4), _mm_alignr_epi8(dchg, feba, 8));
-}
-
-// Four rounds of one SHA block: `index` counts groups of four rounds, 0 to 15.
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void sha_rounds(ShaRegisters& sha,
-                                                                         __m128i (&words)[4],
-                                                                         int index) {
-    const __m128i current = words[index & 3];
-    __m128i message = _mm_add_epi32(current, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                 pbkdf2::kSha256RoundConstants + 4 * index)));
-    sha.cdgh = _mm_sha256rnds2_epu32(sha.cdgh, sha.abef, message);
-    message = _mm_shuffle_epi32(message, 0x0E);
-    sha.abef = _mm_sha256rnds2_epu32(sha.abef, sha.cdgh, message);
-    if (index < 12) {
-        // The schedule's words for four groups ahead, from the four groups in hand.
-        __m128i next = _mm_sha256msg1_epu32(words[index & 3], words[(index + 1) & 3]);
-        next =
-            _mm_add_epi32(next, _mm_alignr_epi8(words[(index + 3) & 3], words[(index + 2) & 3], 4));
-        words[index & 3] = _mm_sha256msg2_epu32(next, words[(index + 3) & 3]);
-    }
-}
-
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void load_words(const std::uint8_t* bytes,
-                                                                         __m128i (&words)[4]) {
-    const __m128i big_endian = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    for (int i = 0; i < 4; ++i) {
-        words[i] = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i)), big_endian);
-    }
-}
-
 CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_block(
     __m128i block, const __m128i (&keys)[11]) {
     block = _mm_xor_si128(block, keys[0]);
@@ -146,7 +99,7 @@ CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_next(
 CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_keys,
                                                     std::uint8_t* chain, const std::uint8_t* in,
                                                     std::uint8_t* out, std::size_t blocks,
-                                                    pbkdf2::Sha256State& state,
+                                                    sha256::Sha256State& state,
                                                     const std::uint8_t* signed_bytes,
                                                     std::size_t sha_blocks) {
     __m128i keys[11];
@@ -154,26 +107,25 @@ CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_ke
         keys[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(round_keys + 16 * i));
     }
     __m128i previous = _mm_load_si128(reinterpret_cast<const __m128i*>(chain));
-    ShaRegisters sha = load_state(state);
+    sha256::ni::Registers sha = sha256::ni::load_state(state);
     while (sha_blocks > 0) {
-        const ShaRegisters before = sha;
-        __m128i words[4];
-        load_words(signed_bytes, words);
-        for (int index = 0; index < 16; ++index) {
-            sha_rounds(sha, words, index);
-            if ((index & 3) == 3 && blocks > 0) {
+        const sha256::ni::Registers before = sha;
+        __m128i message[4];
+        sha256::ni::load_message(signed_bytes, message);
+        for (int group = 0; group < 16; ++group) {
+            sha256::ni::round_group(sha, message, group);
+            if ((group & 3) == 3 && blocks > 0) {
                 previous = encrypt_next(previous, in, out, keys);
                 --blocks;
             }
         }
-        sha.abef = _mm_add_epi32(sha.abef, before.abef);
-        sha.cdgh = _mm_add_epi32(sha.cdgh, before.cdgh);
+        sha256::ni::finish_block(sha, before);
         signed_bytes += kShaBlock;
         --sha_blocks;
     }
     for (; blocks > 0; --blocks) previous = encrypt_next(previous, in, out, keys);
     _mm_store_si128(reinterpret_cast<__m128i*>(chain), previous);
-    store_state(sha, state);
+    sha256::ni::store_state(sha, state);
     OPENSSL_cleanse(keys, sizeof keys);
 }
 
@@ -199,7 +151,7 @@ CbcHmacKernel::CbcHmacKernel([[maybe_unused]] std::span<const std::uint8_t, 16> 
     expand_key(encryption_key.data(), round_keys_.data());
 #endif
     std::copy(iv.begin(), iv.end(), chain_.begin());
-    const pbkdf2::HmacPads pads = pbkdf2::hmac_pads(signing_key, pbkdf2::Kernel::sha_extensions);
+    const sha256::HmacPads pads = sha256::hmac_pads(signing_key, sha256::Kernel::sha_extensions);
     inner_ = pads.inner;
     outer_pad_ = pads.outer;
     sign(header.data(), header.size());
@@ -265,11 +217,11 @@ void CbcHmacKernel::encrypt(std::span<const std::uint8_t> plaintext, std::uint8_
 TokenMacValue CbcHmacKernel::finish_mac() {
     finish_hash(inner_, waiting_.data(), waiting_length_, kShaBlock + signed_length_);
     std::array<std::uint8_t, 32> inner_digest{};
-    pbkdf2::write_digest(inner_, inner_digest.data());
-    pbkdf2::Sha256State outer = outer_pad_;
+    sha256::write_digest(inner_, inner_digest.data());
+    sha256::Sha256State outer = outer_pad_;
     finish_hash(outer, inner_digest.data(), inner_digest.size(), kShaBlock + inner_digest.size());
     TokenMacValue mac{};
-    pbkdf2::write_digest(outer, mac.data());
+    sha256::write_digest(outer, mac.data());
     waiting_length_ = 0;
     return mac;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/keys/pbkdf2_kernels.h"
+#include "core/base/sha256_kernels.h"
 #include "core/fernet/token_mac.h"
 
 namespace cloakwing {
@@ -39,8 +39,8 @@ class CbcHmacKernel {
 
     alignas(16) std::array<std::uint8_t, 11 * kBlock> round_keys_{};
     alignas(16) std::array<std::uint8_t, kBlock> chain_{};  // the last ciphertext block
-    pbkdf2::Sha256State inner_{};  // SHA-256 state over ipad block, header and ciphertext
-    pbkdf2::Sha256State outer_pad_{};
+    sha256::Sha256State inner_{};  // SHA-256 state over ipad block, header and ciphertext
+    sha256::Sha256State outer_pad_{};
     std::array<std::uint8_t, 64> waiting_{};  // signed bytes not yet a whole SHA block
     std::size_t waiting_length_ = 0;
     std::uint64_t signed_length_ = 0;

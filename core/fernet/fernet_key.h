@@ -12,13 +12,17 @@ namespace cloakwing {
 // (AES-128-CBC). Its text form is 44 characters of URL-safe Base64.
 class FernetKey {
   public:
+    static constexpr std::size_t kLength = 32;
+
+    // From the key's kLength bytes.
+    explicit FernetKey(SecretBytes bytes);
+    // From its text form; nothing when that is no key.
     static std::optional<FernetKey> parse(std::span<const std::uint8_t> key_text);
 
     std::span<const std::uint8_t> signing_key() const { return {bytes_.data(), 16}; }
     std::span<const std::uint8_t> encryption_key() const { return {bytes_.data() + 16, 16}; }
 
   private:
-    explicit FernetKey(SecretBytes bytes) : bytes_(std::move(bytes)) {}
     SecretBytes bytes_;
 };
 

@@ -10,10 +10,19 @@
 #include <optional>
 
 #include "core/base/batch_worker.h"
-#include "core/fernet/cbc_hmac_kernel.h"
 #include "core/base/random.h"
+#include "core/fernet/cbc_hmac_kernel.h"
+#include "core/fernet/token_mac.h"
 
 namespace cloakwing {
+namespace {
+
+constexpr std::size_t kGroupChars = 4;  // Base64 characters that make whole bytes
+
+}  // namespace
+
+static_assert(kFernetHmacLength == kTokenMacLength);
+
 namespace detail {
 
 struct EncoderState {
@@ -57,6 +66,17 @@ struct DecoderState {
     // thread; declared after `mac`, so it stops first.
     Batch ciphertext;
     std::optional<BatchWorker<Batch>> worker;
+
+    std::array<char, kGroupChars> partial_group{};  // text of a group cut by the caller
+    std::size_t partial_length = 0;
+    // Decoded bytes. The first `held` are kept from earlier calls: part of the header, or the
+    // last 32 bytes seen, which may be the HMAC.
+    SecretBytes raw;
+    std::size_t held = 0;
+    bool header_done = false;
+    bool text_ended = false;  // after padding or whitespace only whitespace may follow
+    bool failed = false;
+    std::uint64_t ciphertext_length = 0;
 };
 
 void CoderStateDeleter::operator()(EncoderState* state) const { delete state; }
@@ -274,13 +294,13 @@ Result<FernetDecoder> FernetDecoder::start(const FernetKey& key, PlaintextSink s
 }
 
 Status FernetDecoder::fail() {
-    failed_ = true;
+    state_->failed = true;
     return Failure::invalid_token();
 }
 
 Status FernetDecoder::update(std::string_view token_text) {
-    if (failed_) return Failure::invalid_token();
-    if (text_ended_) {
+    if (state_->failed) return Failure::invalid_token();
+    if (state_->text_ended) {
         return std::all_of(token_text.begin(), token_text.end(), is_ascii_whitespace) ? success()
                                                                                       : fail();
     }
@@ -291,31 +311,31 @@ Status FernetDecoder::update(std::string_view token_text) {
     const bool ends_here = token_end < token_text.size();
     std::string_view text = token_text.substr(0, token_end);
 
-    if (partial_length_ > 0) {
-        const std::size_t take = std::min(kGroupChars - partial_length_, text.size());
-        std::copy_n(text.begin(), take, partial_group_.begin() + partial_length_);
-        partial_length_ += take;
+    if (state_->partial_length > 0) {
+        const std::size_t take = std::min(kGroupChars - state_->partial_length, text.size());
+        std::copy_n(text.begin(), take, state_->partial_group.begin() + state_->partial_length);
+        state_->partial_length += take;
         text.remove_prefix(take);
-        if (partial_length_ < kGroupChars) return ends_here ? fail() : success();
-        partial_length_ = 0;
-        if (auto status = decode_groups({partial_group_.data(), kGroupChars}); !status) {
+        if (state_->partial_length < kGroupChars) return ends_here ? fail() : success();
+        state_->partial_length = 0;
+        if (auto status = decode_groups({state_->partial_group.data(), kGroupChars}); !status) {
             return status;
         }
     }
     const std::size_t whole = text.size() / kGroupChars * kGroupChars;
     if (whole > 0) {
-        if (text_ended_) return fail();  // text after a padded group
+        if (state_->text_ended) return fail();  // text after a padded group
         if (auto status = decode_groups(text.substr(0, whole)); !status) {
             return status;
         }
     }
     const std::string_view rest = text.substr(whole);
     if (!rest.empty()) {
-        if (text_ended_ || ends_here) return fail();
-        std::copy(rest.begin(), rest.end(), partial_group_.begin());
-        partial_length_ = rest.size();
+        if (state_->text_ended || ends_here) return fail();
+        std::copy(rest.begin(), rest.end(), state_->partial_group.begin());
+        state_->partial_length = rest.size();
     }
-    text_ended_ = text_ended_ || ends_here;
+    state_->text_ended = state_->text_ended || ends_here;
     return success();
 }
 
@@ -328,30 +348,30 @@ Status FernetDecoder::decode_groups(std::string_view groups) {
         const auto decoded =
             base64url::decode_to(step, base64url::Padding::refused, room_for(step.size()));
         if (!decoded) return fail();
-        if (auto status = absorb(held_ + *decoded); !status) return status;
+        if (auto status = absorb(state_->held + *decoded); !status) return status;
     }
     if (!padded) return success();
-    text_ended_ = true;
+    state_->text_ended = true;
     const auto decoded = base64url::decode_to(
         groups.substr(unpadded.size()), base64url::Padding::allowed_at_end, room_for(kGroupChars));
     if (!decoded) return fail();
-    return absorb(held_ + *decoded);
+    return absorb(state_->held + *decoded);
 }
 
 std::uint8_t* FernetDecoder::room_for(std::size_t text_length) {
     // Grows to one step's worth at most, and only as far as the token needs.
-    const std::size_t needed = held_ + base64url::decoded_capacity(text_length);
-    if (raw_.size() < needed) raw_.resize(needed);
-    return raw_.data() + held_;
+    const std::size_t needed = state_->held + base64url::decoded_capacity(text_length);
+    if (state_->raw.size() < needed) state_->raw.resize(needed);
+    return state_->raw.data() + state_->held;
 }
 
 Status FernetDecoder::absorb(std::size_t length) {
-    std::uint8_t* const raw = raw_.data();
+    std::uint8_t* const raw = state_->raw.data();
     std::size_t at = 0;
-    if (!header_done_) {
+    if (!state_->header_done) {
         if (length > 0 && raw[0] != kFernetVersion) return fail();
         if (length < kFernetHeaderLength) {
-            held_ = length;
+            state_->held = length;
             return success();
         }
         if (!state_->mac.update({raw, kFernetHeaderLength}) ||
@@ -361,19 +381,19 @@ Status FernetDecoder::absorb(std::size_t length) {
         }
         state_->encryption_key.clear();
         state_->encryption_key.shrink_to_fit();
-        header_done_ = true;
+        state_->header_done = true;
         at = kFernetHeaderLength;
     }
 
     // The last 32 bytes seen so far may be the HMAC; everything before them is ciphertext.
     if (length - at > kFernetHmacLength) {
         const std::size_t body = length - at - kFernetHmacLength;
-        ciphertext_length_ += body;
+        state_->ciphertext_length += body;
         if (auto status = take_ciphertext({raw + at, body}); !status) return status;
         at += body;
     }
-    held_ = length - at;
-    std::memmove(raw, raw + at, held_);
+    state_->held = length - at;
+    std::memmove(raw, raw + at, state_->held);
     return success();
 }
 
@@ -408,9 +428,9 @@ Status FernetDecoder::send_plaintext() {
 }
 
 Status FernetDecoder::finish() {
-    if (failed_) return Failure::invalid_token();
-    if (partial_length_ != 0) return fail();  // the text is not whole groups
-    if (!header_done_ || held_ != kFernetHmacLength) return fail();
+    if (state_->failed) return Failure::invalid_token();
+    if (state_->partial_length != 0) return fail();  // the text is not whole groups
+    if (!state_->header_done || state_->held != kFernetHmacLength) return fail();
     detail::DecoderState& state = *state_;
     if (auto status = send_plaintext(); !status) return status;
     // The thread must be done with the MAC before this one takes it back.
@@ -423,8 +443,10 @@ Status FernetDecoder::finish() {
 
     auto expected = state.mac.finish();
     if (!expected) return expected.failure();
-    if (CRYPTO_memcmp(expected.value().data(), raw_.data(), kFernetHmacLength) != 0) return fail();
-    if (ciphertext_length_ == 0 || ciphertext_length_ % kAesBlockLength != 0) return fail();
+    if (CRYPTO_memcmp(expected.value().data(), state_->raw.data(), kFernetHmacLength) != 0)
+        return fail();
+    if (state_->ciphertext_length == 0 || state_->ciphertext_length % kAesBlockLength != 0)
+        return fail();
 
     std::array<std::uint8_t, kAesBlockLength> last_block{};
     int written = 0;
@@ -432,8 +454,8 @@ Status FernetDecoder::finish() {
     Status sent = success();
     if (padding_ok) sent = state.sink({last_block.data(), static_cast<std::size_t>(written)});
     OPENSSL_cleanse(last_block.data(), last_block.size());
-    OPENSSL_cleanse(raw_.data(), raw_.size());
-    held_ = 0;
+    OPENSSL_cleanse(state_->raw.data(), state_->raw.size());
+    state_->held = 0;
     if (!padding_ok) return fail();  // the padding is not valid PKCS #7
     return sent;
 }

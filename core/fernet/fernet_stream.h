@@ -1,4 +1,8 @@
 #pragma once
+// core/fernet: the Fernet token: its key, the incremental encoder and decoder, token text and MAC,
+// the one-pass AES and HMAC kernel, and the whole-buffer Fernet. Uses core/base and
+// core/base64url.
+//
 // Incremental Fernet (version 0x80) encoding and decoding, so that files of any size pass
 // through a fixed amount of memory. Feeding a plaintext in any split gives the same token as
 // feeding it whole, and the same holds for decoding.
@@ -11,15 +15,12 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/base64url/base64url.h"
 #include "core/base/cores.h"
-#include "core/fernet/fernet_key.h"
 #include "core/base/result.h"
-#include "core/fernet/token_mac.h"
+#include "core/base64url/base64url.h"
+#include "core/fernet/fernet_key.h"
 #include "core/fernet/token_text.h"
 
 namespace cloakwing {
@@ -30,7 +31,6 @@ constexpr std::size_t kFernetIvOffset = 1 + kFernetTimestampLength;
 constexpr std::size_t kFernetIvLength = 16;
 constexpr std::size_t kFernetHeaderLength = kFernetIvOffset + kFernetIvLength;
 constexpr std::size_t kFernetHmacLength = 32;
-static_assert(kFernetHmacLength == kTokenMacLength);
 constexpr std::size_t kAesBlockLength = 16;
 
 using FernetIv = std::array<std::uint8_t, kFernetIvLength>;
@@ -46,7 +46,8 @@ constexpr std::uint64_t fernet_token_length(std::uint64_t plaintext_length) {
 Result<FernetIv> random_iv();
 
 namespace detail {
-// The cipher, the MAC, the batches and the thread, kept out of this header.
+// Everything the coders keep (the cipher, the MAC, the batches, the thread, and the
+// decoder's partial text and held bytes) lives in these, out of this header.
 struct EncoderState;
 struct DecoderState;
 struct CoderStateDeleter {
@@ -106,14 +107,13 @@ class FernetDecoder {
     Status finish();
 
   private:
-    static constexpr std::size_t kGroupChars = 4;
-
     explicit FernetDecoder(detail::DecoderStatePtr state);
     // Whole groups of token text; only the last may be padded, and then the token ends.
     Status decode_groups(std::string_view groups);
-    // Where the decoding of `text_length` more characters goes in `raw_`, after the held bytes.
+    // Where the decoding of `text_length` more characters goes in the state's `raw`, after
+    // the held bytes.
     std::uint8_t* room_for(std::size_t text_length);
-    // Takes the first `length` bytes of `raw_`: the header, ciphertext, the possible HMAC.
+    // Takes the first `length` bytes of `raw`: the header, ciphertext, the possible HMAC.
     Status absorb(std::size_t length);
     // Signs ciphertext (with two cores, on the thread) and decrypts it.
     Status take_ciphertext(std::span<const std::uint8_t> ciphertext);
@@ -121,16 +121,6 @@ class FernetDecoder {
     Status fail();
 
     detail::DecoderStatePtr state_;
-    std::array<char, kGroupChars> partial_group_{};  // text of a group cut by the caller
-    std::size_t partial_length_ = 0;
-    // Decoded bytes. The first `held_` are kept from earlier calls: part of the header, or the
-    // last 32 bytes seen, which may be the HMAC.
-    SecretBytes raw_;
-    std::size_t held_ = 0;
-    bool header_done_ = false;
-    bool text_ended_ = false;  // after padding or whitespace only whitespace may follow
-    bool failed_ = false;
-    std::uint64_t ciphertext_length_ = 0;
 };
 
 }  // namespace cloakwing

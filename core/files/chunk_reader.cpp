@@ -1,7 +1,8 @@
 #include "core/files/chunk_reader.h"
 
-#include <new>
 #include <utility>
+
+#include "core/base/exception_guard.h"
 
 namespace cloakwing {
 
@@ -61,8 +62,8 @@ void ChunkReader::run() {
                 chunk.length = got.value();
             else
                 failure = got.failure();
-        } catch (const std::bad_alloc&) {
-            failure = Failure::internal("out of memory");
+        } catch (...) {
+            failure = failure_of_current_exception();
         }
         lock.lock();
         if (failure) {

@@ -61,13 +61,18 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
 
 Result<InputFile> InputFile::open(const fs::path& path) {
     const int fd = open_for_reading(path);
-    if (fd < 0) return io_failure("cannot open", path, last_error());
+    if (fd < 0) {
+        const bool no_file = names_no_file(errno);
+        Failure failure = io_failure("cannot open", path, last_error());
+        failure.not_a_file = no_file;
+        return failure;
+    }
     FileFacts facts;
     if (!regular_file_facts(fd, facts)) {
         const bool irregular = errno == EINVAL;
         const auto error = last_error();
         close_file(fd);
-        if (irregular) return Failure::io("not a regular file: " + utf8_of(path));
+        if (irregular) return Failure::no_file("not a regular file: " + utf8_of(path));
         return io_failure("cannot read", path, error);
     }
     if (!facts.fixed_size) {

@@ -53,6 +53,11 @@ int open_for_reading(const fs::path& p) {
     return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+bool names_no_file(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENXIO ||
+           error == ENODEV || error == ENAMETOOLONG || error == EISDIR;
+}
+
 void make_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -65,6 +65,10 @@ int open_for_reading(const fs::path& p) {
     return fd;
 }
 
+bool names_no_file(int error) {
+    return error == ENOENT || error == EISDIR || error == ENAMETOOLONG;
+}
+
 void make_blocking(int) {}
 
 bool regular_file_facts(int fd, FileFacts& facts) {

@@ -27,6 +27,9 @@ struct FileFacts {
 
 // Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.
 int open_for_reading(const std::filesystem::path& path);
+// Whether open_for_reading failed with `error` because there is no file to read there: the
+// path is missing, or names a folder or something else that is no file.
+bool names_no_file(int error);
 void make_blocking(int fd);
 // The facts of a regular file; false with errno EINVAL for anything else.
 bool regular_file_facts(int fd, FileFacts& facts);

@@ -15,8 +15,8 @@
 namespace cloakwing {
 namespace {
 
-using pbkdf2::Sha256Block;
-using pbkdf2::Sha256State;
+using sha256::Sha256Block;
+using sha256::Sha256State;
 
 constexpr std::size_t kHmacBlockLength = 64;
 constexpr std::size_t kDigestLength = 32;
@@ -45,13 +45,13 @@ KeyBlock key_block_of(std::span<const std::uint8_t> password) {
 
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
-                                       std::size_t length, pbkdf2::Kernel kernel) {
+                                       std::size_t length, sha256::Kernel kernel) {
     if (iterations < 1) return Failure::internal("key derivation needs at least one iteration");
     if (salt.size() > INT_MAX - kBlockIndexLength || length > INT_MAX) {
         return Failure::internal("key derivation input is too long");
     }
     KeyBlock key = key_block_of(password);
-    pbkdf2::HmacPads pads = pbkdf2::hmac_pads(key, kernel);
+    sha256::HmacPads pads = sha256::hmac_pads(key, kernel);
 
     // The first round of each output block hashes the salt and the block's index; it runs once
     // per block, so OpenSSL's HMAC does it. Only the rounds after it need to be fast.
@@ -68,10 +68,10 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
         // The zero-filled key block is the HMAC key that the password stands for.
         ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
                   salted.size(), first.data(), &first_length) != nullptr;
-        Sha256State sum = pbkdf2::state_of(first.data());
-        pbkdf2::chain_rounds(pads.inner, pads.outer, sum, sum,
+        Sha256State sum = sha256::state_of(first.data());
+        sha256::chain_rounds(pads.inner, pads.outer, sum, sum,
                              static_cast<std::uint64_t>(iterations - 1), kernel);
-        pbkdf2::write_digest(sum, first.data());
+        sha256::write_digest(sum, first.data());
         const std::size_t take = std::min(kDigestLength, length - at);
         std::copy_n(first.begin(), take, out.begin() + static_cast<std::ptrdiff_t>(at));
         wipe(sum);
@@ -86,7 +86,13 @@ Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
 Result<SecretBytes> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
                                        std::span<const std::uint8_t> salt, int iterations,
                                        std::size_t length) {
-    return pbkdf2_hmac_sha256(password, salt, iterations, length, pbkdf2::fastest_kernel());
+    return pbkdf2_hmac_sha256(password, salt, iterations, length, sha256::fastest_kernel());
+}
+
+Result<SecretBytes> derive_key_bytes(std::string_view password_utf8,
+                                     std::span<const std::uint8_t> salt) {
+    const SecretBytes password = secret_from(password_utf8);
+    return pbkdf2_hmac_sha256(password, salt, kKeyDerivationIterations, kDerivedKeyLength);
 }
 
 Result<SecretBytes> derive_key(std::span<const std::uint8_t> password,
@@ -113,18 +119,15 @@ bool first_round(const KeyBlock& key, std::span<const std::uint8_t> salt, Sha256
     unsigned digest_length = 0;
     const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), salted.data(),
                          salted.size(), digest.data(), &digest_length) != nullptr;
-    u = pbkdf2::state_of(digest.data());
+    u = sha256::state_of(digest.data());
     wipe(digest);
     return ok;
 }
 
-SecretBytes key_text_of(const Sha256State& block) {
-    std::array<std::uint8_t, kDerivedKeyLength> raw{};
-    pbkdf2::write_digest(block, raw.data());
-    SecretBytes text(base64url::encoded_length(kDerivedKeyLength));
-    text.resize(base64url::encode_to(raw, reinterpret_cast<char*>(text.data())));
-    wipe(raw);
-    return text;
+SecretBytes key_bytes_of(const Sha256State& block) {
+    SecretBytes key(kDerivedKeyLength);
+    sha256::write_digest(block, key.data());
+    return key;
 }
 
 }  // namespace
@@ -134,17 +137,17 @@ Result<std::array<SecretBytes, 2>> derive_key_pair(std::string_view password_utf
                                                    std::span<const std::uint8_t> second_salt) {
     static_assert(kDerivedKeyLength == kDigestLength, "a key is one PBKDF2 output block");
     const SecretBytes password = secret_from(password_utf8);
-    const pbkdf2::Kernel kernel = pbkdf2::fastest_kernel();
+    const sha256::Kernel kernel = sha256::fastest_kernel();
     KeyBlock key = key_block_of(password);
-    pbkdf2::HmacPads pads = pbkdf2::hmac_pads(key, kernel);
-    pbkdf2::ChainPair blocks{};
+    sha256::HmacPads pads = sha256::hmac_pads(key, kernel);
+    sha256::ChainPair blocks{};
     const bool ok =
         first_round(key, first_salt, blocks[0]) && first_round(key, second_salt, blocks[1]);
     if (ok) {
-        pbkdf2::chain_round_pairs(pads.inner, pads.outer, blocks, kKeyDerivationIterations - 1,
+        sha256::chain_round_pairs(pads.inner, pads.outer, blocks, kKeyDerivationIterations - 1,
                                   kernel);
     }
-    std::array<SecretBytes, 2> keys{key_text_of(blocks[0]), key_text_of(blocks[1])};
+    std::array<SecretBytes, 2> keys{key_bytes_of(blocks[0]), key_bytes_of(blocks[1])};
     wipe(blocks);
     wipe(key);
     wipe(pads);

@@ -1,7 +1,10 @@
 #include "core/keys/key_prefetch.h"
 
 #include <algorithm>
-#include <new>
+#include <stdexcept>
+
+#include "core/base/check.h"
+#include "core/base/exception_guard.h"
 
 namespace cloakwing {
 
@@ -81,6 +84,8 @@ void KeyPrefetch::stop() {
 MadeAhead KeyPrefetch::take(std::size_t index) {
     const std::optional<PreparedKey> none;
     std::unique_lock lock(mutex_);
+    CLOAKWING_EXPECTS(index >= next_to_take_, "KeyPrefetch::take: indices in order, each once");
+    next_to_take_ = index + 1;
     if (workers_.empty() || index >= made_.size()) return none;
     if (index > asked_for_) {
         asked_for_ = index;
@@ -126,17 +131,12 @@ void KeyPrefetch::work() {
 // A worker must not throw: that would end the program. What it throws, or a maker that gives
 // the wrong number of keys, is the failure of the files it was making.
 std::vector<MadeAhead> KeyPrefetch::make_guarded(std::size_t first, std::size_t count) const {
-    const auto failed = [count](const char* text) {
-        return std::vector<MadeAhead>(count, MadeAhead(Failure::internal(text)));
-    };
     try {
         std::vector<MadeAhead> made = make_(first, count);
-        if (made.size() != count) return failed("unexpected failure");
+        if (made.size() != count) throw std::length_error("keys for other files than asked");
         return made;
-    } catch (const std::bad_alloc&) {
-        return failed("out of memory");
     } catch (...) {
-        return failed("unexpected failure");
+        return std::vector<MadeAhead>(count, MadeAhead(failure_of_current_exception()));
     }
 }
 

@@ -17,15 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_step.h"
-#include "core/keys/prepared_key.h"
 #include "core/base/result.h"
+#include "core/keys/prepared_key.h"
 
 namespace cloakwing {
 
-// What was made ahead for one file: its key, none (the file takes the usual path), or a
-// failure that is that file's failure.
-using MadeAhead = Result<std::optional<PreparedKey>>;
 // Makes the keys of the `count` files from index `first` of the list, one result for each;
 // called on the worker threads.
 using KeyMaker = std::function<std::vector<MadeAhead>(std::size_t first, std::size_t count)>;
@@ -50,7 +46,8 @@ class KeyPrefetch {
     ~KeyPrefetch();
 
     // Waits for the key of file `index` and lets the workers move on past it. Indices are
-    // asked for in order, each once. Gives none once stopped or when no worker could start.
+    // asked for in order, each once (checked: a second wait for one would never end). Gives
+    // none once stopped or when no worker could start.
     MadeAhead take(std::size_t index);
     // Makes no more keys; returns once no worker is deriving any more.
     void stop();
@@ -67,17 +64,9 @@ class KeyPrefetch {
     std::vector<std::optional<MadeAhead>> made_;
     std::size_t next_to_make_ = 0;
     std::size_t asked_for_ = 0;
+    std::size_t next_to_take_ = 0;  // every index below it has been taken or passed over
     bool stopping_ = false;
     std::vector<std::thread> workers_;  // last: started once everything above exists
 };
-
-// Runs `step(made_ahead)` for file `index` with what `keys` made for it; a failure there is
-// this file's failure.
-template <class Step>
-FileOutcome with_key_made_ahead(KeyPrefetch& keys, std::size_t index, Step step) {
-    MadeAhead made_ahead = keys.take(index);
-    if (!made_ahead) return FileOutcome(made_ahead.failure());
-    return step(std::move(made_ahead).value());
-}
 
 }  // namespace cloakwing

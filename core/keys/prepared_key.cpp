@@ -33,11 +33,11 @@ std::vector<Result<PreparedKey>> prepare_keys(std::string_view password_utf8,
         }
     }
     for (; at < salts.size(); ++at) {
-        auto key_text = derive_key(password_utf8, salts[at]);
-        if (!key_text) {
-            prepared.emplace_back(key_text.failure());
+        auto key = derive_key_bytes(password_utf8, salts[at]);
+        if (!key) {
+            prepared.emplace_back(key.failure());
         } else {
-            prepared.emplace_back(PreparedKey{salts[at], std::move(key_text).value()});
+            prepared.emplace_back(PreparedKey{salts[at], std::move(key).value()});
         }
     }
     return prepared;

@@ -1,5 +1,5 @@
 #pragma once
-// A file's salt with the key text derived from it, made before the file's turn comes so that
+// A file's salt with the key derived from it, made before the file's turn comes so that
 // the costly derivation can run on another core while an earlier file is written.
 
 #include <algorithm>
@@ -21,7 +21,7 @@ using Salt = std::array<std::uint8_t, kSaltLength>;
 
 struct PreparedKey {
     Salt salt{};
-    SecretBytes key_text;  // derive_key(password, salt)
+    SecretBytes key;  // derive_key_bytes(password, salt)
 
     // A key read ahead is only good for the salt it was derived from: the file may have been
     // replaced since.
@@ -29,6 +29,10 @@ struct PreparedKey {
         return std::equal(salt.begin(), salt.end(), file_salt.begin(), file_salt.end());
     }
 };
+
+// What was made ahead for one file: its key, none (the file takes the usual path), or a
+// failure that is that file's failure.
+using MadeAhead = Result<std::optional<PreparedKey>>;
 
 Result<Salt> random_salt();
 

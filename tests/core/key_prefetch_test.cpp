@@ -77,7 +77,7 @@ TEST_F(KeysMadeAhead, EncryptFilesThatDecryptToTheSameBytes) {
         SCOPED_TRACE(i);
         const PreparedKey prepared = made_for(keys, i);
         salts.insert(bytes_in(prepared.salt));
-        EXPECT_EQ(prepared.key_text, derive_key(kPassword, prepared.salt).value());
+        EXPECT_EQ(prepared.key, derive_key_bytes(kPassword, prepared.salt).value());
 
         const fs::path input = folder_ / ("note" + std::to_string(i));
         const Bytes plaintext = sample_bytes(i * 700, static_cast<std::uint32_t>(i));
@@ -289,11 +289,10 @@ TEST(KeyPrefetchWorkers, WhatAWorkerThrowsIsTheFailureOfTheFilesItWasMaking) {
         });
         KeyPrefetch keys(count, make);
         for (std::size_t i = 0; i < count; ++i) {
+            const MadeAhead made = keys.take(i);
+            if (made) EXPECT_EQ(made.value().value().salt[0], i);
             const FileOutcome outcome =
-                with_key_made_ahead(keys, i, [&](std::optional<PreparedKey> made_ahead) {
-                    EXPECT_EQ(made_ahead.value().salt[0], i);
-                    return FileOutcome(FileOutcome::Kind::written);
-                });
+                made ? FileOutcome(FileOutcome::Kind::written) : FileOutcome(made.failure());
             if (i == 0) {
                 EXPECT_EQ(outcome.kind, FileOutcome::Kind::failed);
                 EXPECT_EQ(outcome.reason, c.reason);
@@ -302,6 +301,25 @@ TEST(KeyPrefetchWorkers, WhatAWorkerThrowsIsTheFailureOfTheFilesItWasMaking) {
                 EXPECT_EQ(outcome.kind, FileOutcome::Kind::written);
             }
         }
+    }
+}
+
+TEST(KeyPrefetchWorkersDeathTest, StopTheProgramWhenAFileIsAskedForTwiceOrOutOfOrder) {
+    // Either would otherwise wait forever for a key that is never made again.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const KeyMaker make = per_file([](std::size_t, std::size_t index) -> MadeAhead {
+        return std::optional<PreparedKey>(marked(index));
+    });
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {2, 2}, {2, 1}};
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+        EXPECT_DEATH(
+            {
+                KeyPrefetch keys(4, make);
+                (void)keys.take(first);
+                (void)keys.take(second);
+            },
+            "indices in order, each once");
     }
 }
 
@@ -316,7 +334,7 @@ TEST(KeysSideBySide, AreTheKeysOfEachSaltAlone) {
             SCOPED_TRACE(i);
             ASSERT_TRUE(prepared[i].ok()) << prepared[i].failure().text;
             EXPECT_EQ(prepared[i].value().salt, salts[i]);
-            EXPECT_EQ(prepared[i].value().key_text, derive_key(kPassword, salts[i]).value());
+            EXPECT_EQ(prepared[i].value().key, derive_key_bytes(kPassword, salts[i]).value());
         }
     }
 }

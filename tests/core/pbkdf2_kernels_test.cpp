@@ -14,19 +14,19 @@ namespace {
 
 struct KernelCase {
     const char* name;
-    pbkdf2::Kernel kernel;
+    sha256::Kernel kernel;
 };
 
 const KernelCase kKernels[] = {
-    {"SHA extensions", pbkdf2::Kernel::sha_extensions},
-    {"OpenSSL block function", pbkdf2::Kernel::openssl},
+    {"SHA extensions", sha256::Kernel::sha_extensions},
+    {"OpenSSL block function", sha256::Kernel::openssl},
 };
 
 // Names the case in failure messages.
 void PrintTo(const KernelCase& kernel_case, std::ostream* out) { *out << kernel_case.name; }
 
-bool available(pbkdf2::Kernel kernel) {
-    return kernel != pbkdf2::Kernel::sha_extensions || cpu::has_sha_extensions();
+bool available(sha256::Kernel kernel) {
+    return kernel != sha256::Kernel::sha_extensions || cpu::has_sha_extensions();
 }
 
 Bytes openssl_pbkdf2(const Bytes& password, const Bytes& salt, int iterations, std::size_t length) {
@@ -41,7 +41,7 @@ Bytes openssl_pbkdf2(const Bytes& password, const Bytes& salt, int iterations, s
 }
 
 Bytes ours(const Bytes& password, const Bytes& salt, int iterations, std::size_t length,
-           pbkdf2::Kernel kernel) {
+           sha256::Kernel kernel) {
     const auto key = pbkdf2_hmac_sha256(password, salt, iterations, length, kernel);
     EXPECT_TRUE(key.ok());
     return key.ok() ? Bytes(key.value().begin(), key.value().end()) : Bytes{};
@@ -98,7 +98,7 @@ TEST_P(Pbkdf2Kernel, PasswordsAroundTheBlockLength) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Pbkdf2Kernel, ::testing::ValuesIn(kKernels),
                          [](const auto& info) {
-                             return info.param.kernel == pbkdf2::Kernel::sha_extensions
+                             return info.param.kernel == sha256::Kernel::sha_extensions
                                         ? "ShaExtensions"
                                         : "Openssl";
                          });

@@ -1,4 +1,4 @@
-#include "core/keys/pbkdf2_kernels.h"
+#include "core/base/sha256_kernels.h"
 
 // SHA256_Transform is deprecated in OpenSSL 3 but still the library's raw block function, and
 // the raw block function is the whole point here.
@@ -13,11 +13,11 @@
 #include "core/base/cpu_features.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "core/base/sha256_ni.h"
 #define CLOAKWING_HAS_SHA_KERNEL 1
 #endif
 
-namespace cloakwing::pbkdf2 {
+namespace cloakwing::sha256 {
 namespace {
 
 // Every chained block is a 32-byte digest after a 64-byte key block: the rest of the block
@@ -78,111 +78,51 @@ void chain_rounds_openssl(const Sha256State& inner_pad, const Sha256State& outer
 
 #if CLOAKWING_HAS_SHA_KERNEL
 
-#define CLOAKWING_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+using ni::Registers;
 
-// The instructions keep the state as the word pairs ABEF and CDGH, not as A..H.
-struct ShaRegisters {
-    __m128i abef;
-    __m128i cdgh;
-};
-
-CLOAKWING_SHA_TARGET inline ShaRegisters to_registers(__m128i dcba, __m128i hgfe) {
-    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
-    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-    return {_mm_alignr_epi8(cdab, efgh, 8), _mm_blend_epi16(efgh, cdab, 0xF0)};
-}
-
-// Back to A..H order, which is also the order of the words of the next chained block.
-CLOAKWING_SHA_TARGET inline void from_registers(const ShaRegisters& state, __m128i& dcba,
-                                                __m128i& hgfe) {
-    const __m128i feba = _mm_shuffle_epi32(state.abef, 0x1B);
-    const __m128i dchg = _mm_shuffle_epi32(state.cdgh, 0xB1);
-    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
-    hgfe = _mm_alignr_epi8(dchg, feba, 8);
-}
-
-// The 64 rounds over message words already in register order (word 0 in the lowest lane).
-CLOAKWING_SHA_TARGET inline void compress_registers(ShaRegisters& state, __m128i m0, __m128i m1,
-                                                    __m128i m2, __m128i m3) {
-    const ShaRegisters start = state;
-    __m128i message[4] = {m0, m1, m2, m3};
-#pragma GCC unroll 16
-    for (int group = 0; group < 16; ++group) {
-        const __m128i current = message[group % 4];
-        __m128i words = _mm_add_epi32(
-            current,
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * group)));
-        state.cdgh = _mm_sha256rnds2_epu32(state.cdgh, state.abef, words);
-        if (group >= 3 && group <= 14) {
-            __m128i& next = message[(group + 1) % 4];
-            next = _mm_add_epi32(next, _mm_alignr_epi8(current, message[(group + 3) % 4], 4));
-            next = _mm_sha256msg2_epu32(next, current);
-        }
-        words = _mm_shuffle_epi32(words, 0x0E);
-        state.abef = _mm_sha256rnds2_epu32(state.abef, state.cdgh, words);
-        if (group >= 1 && group <= 12) {
-            __m128i& previous = message[(group + 3) % 4];
-            previous = _mm_sha256msg1_epu32(previous, current);
-        }
-    }
-    state.abef = _mm_add_epi32(state.abef, start.abef);
-    state.cdgh = _mm_add_epi32(state.cdgh, start.cdgh);
-}
-
-CLOAKWING_SHA_TARGET inline __m128i load_words(const std::uint32_t* words) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
-}
-
-CLOAKWING_SHA_TARGET inline void store_words(__m128i value, std::uint32_t* words) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), value);
-}
-
-CLOAKWING_SHA_TARGET void compress_sha_extensions(Sha256State& state, const Sha256Block& block) {
-    ShaRegisters registers = to_registers(load_words(&state[0]), load_words(&state[4]));
-    compress_registers(registers, load_words(&block[0]), load_words(&block[4]),
-                       load_words(&block[8]), load_words(&block[12]));
-    __m128i low, high;
-    from_registers(registers, low, high);
-    store_words(low, &state[0]);
-    store_words(high, &state[4]);
+CLOAKWING_SHA_NI_TARGET void compress_sha_extensions(Sha256State& state, const Sha256Block& block) {
+    Registers registers = ni::load_state(state);
+    ni::compress(registers, ni::load_words(&block[0]), ni::load_words(&block[4]),
+                 ni::load_words(&block[8]), ni::load_words(&block[12]));
+    ni::store_state(registers, state);
 }
 
 // What every round starts from: the padding of a one-block message after a digest, and the
 // two HMAC pad states, loaded once into registers.
 struct PadRegisters {
     __m128i padding_low, padding_high;
-    ShaRegisters inner_start, outer_start;
+    Registers inner_start, outer_start;
 };
 
-CLOAKWING_SHA_TARGET PadRegisters pad_registers(const Sha256State& inner_pad,
-                                                const Sha256State& outer_pad) {
+CLOAKWING_SHA_NI_TARGET PadRegisters pad_registers(const Sha256State& inner_pad,
+                                                   const Sha256State& outer_pad) {
     const Sha256Block padding = chained_block({});
-    return {load_words(&padding[8]), load_words(&padding[12]),
-            to_registers(load_words(&inner_pad[0]), load_words(&inner_pad[4])),
-            to_registers(load_words(&outer_pad[0]), load_words(&outer_pad[4]))};
+    return {ni::load_words(&padding[8]), ni::load_words(&padding[12]), ni::load_state(inner_pad),
+            ni::load_state(outer_pad)};
 }
 
-CLOAKWING_SHA_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_pad,
-                                                      const Sha256State& outer_pad, Sha256State u,
-                                                      Sha256State& sum, std::uint64_t rounds) {
+CLOAKWING_SHA_NI_TARGET void chain_rounds_sha_extensions(const Sha256State& inner_pad,
+                                                         const Sha256State& outer_pad,
+                                                         Sha256State u, Sha256State& sum,
+                                                         std::uint64_t rounds) {
     const PadRegisters pads = pad_registers(inner_pad, outer_pad);
-    __m128i u_low = load_words(&u[0]);
-    __m128i u_high = load_words(&u[4]);
-    __m128i sum_low = load_words(&sum[0]);
-    __m128i sum_high = load_words(&sum[4]);
+    __m128i u_low = ni::load_words(&u[0]);
+    __m128i u_high = ni::load_words(&u[4]);
+    __m128i sum_low = ni::load_words(&sum[0]);
+    __m128i sum_high = ni::load_words(&sum[4]);
     for (std::uint64_t round = 0; round < rounds; ++round) {
-        ShaRegisters inner = pads.inner_start;
-        compress_registers(inner, u_low, u_high, pads.padding_low, pads.padding_high);
+        Registers inner = pads.inner_start;
+        ni::compress(inner, u_low, u_high, pads.padding_low, pads.padding_high);
         __m128i inner_low, inner_high;
-        from_registers(inner, inner_low, inner_high);
-        ShaRegisters outer = pads.outer_start;
-        compress_registers(outer, inner_low, inner_high, pads.padding_low, pads.padding_high);
-        from_registers(outer, u_low, u_high);
+        ni::from_registers(inner, inner_low, inner_high);
+        Registers outer = pads.outer_start;
+        ni::compress(outer, inner_low, inner_high, pads.padding_low, pads.padding_high);
+        ni::from_registers(outer, u_low, u_high);
         sum_low = _mm_xor_si128(sum_low, u_low);
         sum_high = _mm_xor_si128(sum_high, u_high);
     }
-    store_words(sum_low, &sum[0]);
-    store_words(sum_high, &sum[4]);
+    ni::store_words(sum_low, &sum[0]);
+    ni::store_words(sum_high, &sum[4]);
 }
 
 // One chain's U and running sum, in the register order of the digest words.
@@ -190,12 +130,13 @@ struct ChainWords {
     __m128i u_low, u_high, sum_low, sum_high;
 };
 
-CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& inner_pad,
-                                                           const Sha256State& outer_pad,
-                                                           ChainPair& sums, std::uint64_t rounds) {
+CLOAKWING_SHA_NI_TARGET void chain_round_pairs_sha_extensions(const Sha256State& inner_pad,
+                                                              const Sha256State& outer_pad,
+                                                              ChainPair& sums,
+                                                              std::uint64_t rounds) {
     const PadRegisters pads = pad_registers(inner_pad, outer_pad);
-    ChainWords a{load_words(&sums[0][0]), load_words(&sums[0][4]), {}, {}};
-    ChainWords b{load_words(&sums[1][0]), load_words(&sums[1][4]), {}, {}};
+    ChainWords a{ni::load_words(&sums[0][0]), ni::load_words(&sums[0][4]), {}, {}};
+    ChainWords b{ni::load_words(&sums[1][0]), ni::load_words(&sums[1][4]), {}, {}};
     a.sum_low = a.u_low;
     a.sum_high = a.u_high;
     b.sum_low = b.u_low;
@@ -203,28 +144,28 @@ CLOAKWING_SHA_TARGET void chain_round_pairs_sha_extensions(const Sha256State& in
     // Each compression is one long chain of dependent instructions: written side by side, the
     // processor fills the gaps of one with the other.
     for (std::uint64_t round = 0; round < rounds; ++round) {
-        ShaRegisters inner_a = pads.inner_start;
-        ShaRegisters inner_b = pads.inner_start;
-        compress_registers(inner_a, a.u_low, a.u_high, pads.padding_low, pads.padding_high);
-        compress_registers(inner_b, b.u_low, b.u_high, pads.padding_low, pads.padding_high);
+        Registers inner_a = pads.inner_start;
+        Registers inner_b = pads.inner_start;
+        ni::compress(inner_a, a.u_low, a.u_high, pads.padding_low, pads.padding_high);
+        ni::compress(inner_b, b.u_low, b.u_high, pads.padding_low, pads.padding_high);
         __m128i inner_a_low, inner_a_high, inner_b_low, inner_b_high;
-        from_registers(inner_a, inner_a_low, inner_a_high);
-        from_registers(inner_b, inner_b_low, inner_b_high);
-        ShaRegisters outer_a = pads.outer_start;
-        ShaRegisters outer_b = pads.outer_start;
-        compress_registers(outer_a, inner_a_low, inner_a_high, pads.padding_low, pads.padding_high);
-        compress_registers(outer_b, inner_b_low, inner_b_high, pads.padding_low, pads.padding_high);
-        from_registers(outer_a, a.u_low, a.u_high);
-        from_registers(outer_b, b.u_low, b.u_high);
+        ni::from_registers(inner_a, inner_a_low, inner_a_high);
+        ni::from_registers(inner_b, inner_b_low, inner_b_high);
+        Registers outer_a = pads.outer_start;
+        Registers outer_b = pads.outer_start;
+        ni::compress(outer_a, inner_a_low, inner_a_high, pads.padding_low, pads.padding_high);
+        ni::compress(outer_b, inner_b_low, inner_b_high, pads.padding_low, pads.padding_high);
+        ni::from_registers(outer_a, a.u_low, a.u_high);
+        ni::from_registers(outer_b, b.u_low, b.u_high);
         a.sum_low = _mm_xor_si128(a.sum_low, a.u_low);
         a.sum_high = _mm_xor_si128(a.sum_high, a.u_high);
         b.sum_low = _mm_xor_si128(b.sum_low, b.u_low);
         b.sum_high = _mm_xor_si128(b.sum_high, b.u_high);
     }
-    store_words(a.sum_low, &sums[0][0]);
-    store_words(a.sum_high, &sums[0][4]);
-    store_words(b.sum_low, &sums[1][0]);
-    store_words(b.sum_high, &sums[1][4]);
+    ni::store_words(a.sum_low, &sums[0][0]);
+    ni::store_words(a.sum_high, &sums[0][4]);
+    ni::store_words(b.sum_low, &sums[1][0]);
+    ni::store_words(b.sum_high, &sums[1][4]);
 }
 
 #else
@@ -316,4 +257,4 @@ void chain_round_pairs(const Sha256State& inner_pad, const Sha256State& outer_pa
     for (Sha256State& sum : sums) chain_rounds(inner_pad, outer_pad, sum, sum, rounds, kernel);
 }
 
-}  // namespace cloakwing::pbkdf2
+}  // namespace cloakwing::sha256
