@@ -76,14 +76,23 @@ DeleteOrHideDialog::DeleteOrHideDialog(QWidget* parent, std::filesystem::path fi
 
     release.setSingleShot(true);
     release.setInterval(kButtonHold);
-    connect(&release, &QTimer::timeout, this, [this] { set_buttons_enabled(true); });
+    connect(&release, &QTimer::timeout, this, &DeleteOrHideDialog::release_buttons);
     connect(delete_button, &QPushButton::clicked, this, &DeleteOrHideDialog::delete_clicked);
     connect(hide_button, &QPushButton::clicked, this, &DeleteOrHideDialog::hide_clicked);
 }
 
 void DeleteOrHideDialog::hold_buttons() {
+    if (QWidget* focused = focusWidget(); focused == delete_button || focused == hide_button) {
+        held_focus = static_cast<QPushButton*>(focused);
+    }
     set_buttons_enabled(false);
     release.start();
+}
+
+void DeleteOrHideDialog::release_buttons() {
+    set_buttons_enabled(true);
+    if (held_focus != nullptr) held_focus->setFocus(Qt::OtherFocusReason);
+    held_focus = nullptr;
 }
 
 void DeleteOrHideDialog::set_buttons_enabled(bool enabled) {

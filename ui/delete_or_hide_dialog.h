@@ -41,6 +41,7 @@ class DeleteOrHideDialog final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void release_buttons();
     void set_buttons_enabled(bool enabled);
 
     ResultHandler callback;
@@ -48,6 +49,9 @@ class DeleteOrHideDialog final : public QDialog {
     QLabel* label;
     QPushButton* delete_button;
     QPushButton* hide_button;
+    // The button the keyboard was on when the pause began: disabling it moves the focus away,
+    // and the user expects to find it there again.
+    QPushButton* held_focus = nullptr;
     QTimer release;
 };
 

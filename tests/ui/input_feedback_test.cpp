@@ -5,13 +5,15 @@
 #include <QDragLeaveEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
+#include "tests/ui/support/ui_fixture.h"
 #include "ui/delete_or_hide_dialog.h"
 #include "ui/drop_zone.h"
 #include "ui/focus_return.h"
-#include "tests/ui/support/ui_fixture.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -23,6 +25,22 @@ QString drop_focus() {
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr) focused->clearFocus();
     return {};
 }
+
+// Stands in for a real box, which is a window of its own: it takes the activation and keeps
+// it after it closes, unless the program asks for it back.
+class ActivationThief {
+  public:
+    ActivationThief() { window.resize(120, 60); }
+    QString operator()() {
+        window.show();
+        window.activateWindow();
+        QTest::qWaitForWindowActive(&window);
+        return {};
+    }
+
+  private:
+    QWidget window;
+};
 
 QString focus_owner() {
     const QWidget* focused = QApplication::focusWidget();
@@ -60,6 +78,9 @@ class InputFeedbackTest : public QObject {
     void focus_returns_to_the_current_page_entry_after_a_box();
     void focus_returns_to_the_dialog_holding_the_grab();
     void focus_returns_after_the_file_chooser();
+    void activation_comes_back_after_a_box_that_took_it();
+    void activation_and_the_button_come_back_to_the_dialog_holding_the_grab();
+    void a_pause_gives_the_button_back_to_the_keyboard();
     void zone_lights_up_only_for_local_files_data();
     void zone_lights_up_only_for_local_files();
     void zone_stays_dark_while_a_dialog_holds_the_grab();
@@ -127,6 +148,60 @@ void InputFeedbackTest::focus_returns_after_the_file_chooser() {
 
     QCOMPARE(prompter->choices_asked, 1);
     QTRY_COMPARE(focus_owner(), QStringLiteral("encrypt_password_entry"));
+}
+
+void InputFeedbackTest::activation_comes_back_after_a_box_that_took_it() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    ActivationThief thief;
+    prompter->observe = std::ref(thief);
+
+    drop_files(zone(*app, "encrypt_drop"), {qs(work.file("a.txt"))});
+
+    QCOMPARE(prompter->messages.size(), 1u);
+    QTRY_COMPARE(QApplication::activeWindow(), app.get());
+    QTRY_COMPARE(focus_owner(), QStringLiteral("encrypt_password_entry"));
+}
+
+void InputFeedbackTest::activation_and_the_button_come_back_to_the_dialog_holding_the_grab() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    app->ask_delete_or_hide(work.file("a.txt"));
+    QWidget* holder = app->input_grab().holder();
+    QVERIFY(QTest::qWaitForWindowActive(holder));
+    auto* hide = holder->findChild<QPushButton*>(QStringLiteral("hide_button"));
+    QTRY_VERIFY(hide->isEnabled());
+    hide->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), hide);
+    ActivationThief thief;
+    thief();
+
+    return_focus(app.get(), app->input_grab());
+
+    QTRY_COMPARE(QApplication::activeWindow(), holder);
+    QCOMPARE(QApplication::focusWidget(), hide);
+}
+
+void InputFeedbackTest::a_pause_gives_the_button_back_to_the_keyboard() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    app->ask_delete_or_hide(work.file("a.txt"));
+    auto* dialog = qobject_cast<DeleteOrHideDialog*>(app->input_grab().holder());
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* hide = dialog->findChild<QPushButton*>(QStringLiteral("hide_button"));
+    QTRY_VERIFY(hide->isEnabled());
+    hide->setFocus(Qt::TabFocusReason);
+
+    dialog->hold_buttons();
+    QVERIFY(!hide->isEnabled());
+
+    QTRY_VERIFY(hide->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), hide);
 }
 
 void InputFeedbackTest::zone_lights_up_only_for_local_files_data() {
