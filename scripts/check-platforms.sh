@@ -12,12 +12,11 @@ mapfile -t sources < <(find core cli -name '*.cpp' ! -name '*_windows.cpp' \
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I. -DCLOAKWING_VERSION='"check"')
 
 status=0
+# One compiler per core: each file is checked on its own, and there are some ninety.
 check() {
-  local compiler=$1
-  shift
-  for source in "${sources[@]}"; do
-    "$compiler" "${flags[@]}" "$@" "$source" || { echo "  in $source ($compiler)" >&2; status=1; }
-  done
+  printf '%s\0' "${sources[@]}" |
+    xargs -0 -n 1 -P "$(nproc)" bash -c '"$@" || { echo "  in ${!#} ($1)" >&2; exit 1; }' _ \
+      "$@" "${flags[@]}" || status=1
 }
 
 echo "libc++: ${#sources[@]} files"

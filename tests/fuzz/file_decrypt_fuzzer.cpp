@@ -52,7 +52,7 @@ Folders& folders() {
 
 // The key made ahead for `file`: the one key, for the file's own salt.
 PreparedKey made_ahead_for(std::span<const std::uint8_t> file) {
-    PreparedKey made{kFuzzFileSalt, file_key().key_text};
+    PreparedKey made{kFuzzFileSalt, file_key().key};
     if (file.size() >= kSaltLength) std::copy_n(file.begin(), kSaltLength, made.salt.begin());
     return made;
 }
@@ -60,7 +60,7 @@ PreparedKey made_ahead_for(std::span<const std::uint8_t> file) {
 // What a correct program makes of the file: the salt, then the whole rest as token text.
 std::optional<Bytes> expected_plaintext(std::span<const std::uint8_t> file) {
     if (file.size() <= kSaltLength) return std::nullopt;  // no token at all
-    static const Fernet fernet(*FernetKey::parse(file_key().key_text));
+    static const Fernet fernet{FernetKey(file_key().key)};
     const auto token = file.subspan(kSaltLength);
     auto plaintext = fernet.decrypt({reinterpret_cast<const char*>(token.data()), token.size()});
     if (!plaintext) return std::nullopt;

@@ -18,9 +18,9 @@ const FernetKey& fuzz_key() {
 
 const PreparedKey& file_key() {
     static const PreparedKey key = [] {
-        auto text = derive_key(kFuzzPassword, kFuzzFileSalt);
-        if (!text) std::abort();
-        return PreparedKey{kFuzzFileSalt, std::move(text).value()};
+        auto bytes = derive_key_bytes(kFuzzPassword, kFuzzFileSalt);
+        if (!bytes) std::abort();
+        return PreparedKey{kFuzzFileSalt, std::move(bytes).value()};
     }();
     return key;
 }

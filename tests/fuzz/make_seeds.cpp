@@ -134,9 +134,7 @@ void write_token_seeds(const SeedFolder& seeds, const std::vector<std::string>& 
 
 // Under the file fuzzer's one key, whatever the salt: that fuzzer gives it for every salt.
 Bytes encrypted_file(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> plaintext) {
-    auto key = FernetKey::parse(file_key().key_text);
-    if (!key) throw std::runtime_error("cannot derive the fuzz key");
-    auto token = Fernet(*key).encrypt(plaintext, kFuzzIv, kFuzzTimestamp);
+    auto token = Fernet(FernetKey(file_key().key)).encrypt(plaintext, kFuzzIv, kFuzzTimestamp);
     if (!token) throw std::runtime_error("cannot encrypt a seed");
     Bytes file(salt.begin(), salt.end());
     file.insert(file.end(), token.value().begin(), token.value().end());
