@@ -9,6 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# The Windows toolchain (a cross-built libcrypto, the first time) builds in the background at
+# low priority: the test runs and the fuzzers below leave a core idle most of the time.
+toolchain_log=$(mktemp)
+trap 'rm -f "$toolchain_log"' EXIT
+nice -n 19 scripts/windows-toolchain.sh >"$toolchain_log" 2>&1 &
+toolchain=$!
+
 scripts/build.sh build
 (cd build && ctest --output-on-failure --timeout 900)
 
@@ -20,5 +27,6 @@ tests/fuzz/run.sh 60
 
 # The other platforms: Windows built with mingw-w64 and tested under Wine, then syntax checks
 # against libc++ and for aarch64.
+wait "$toolchain" || { cat "$toolchain_log"; exit 1; }
 scripts/windows-test.sh build
 scripts/check-platforms.sh
