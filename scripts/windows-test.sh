@@ -40,6 +40,10 @@ skipped=(
   'CliReporting.WrittenPathsKeepToOneLineAndCarryNoControlCharacters'
   'CliReporting.NullEndedOutputGivesTheExactBytes'
   'CliReporting.FailureLinesNameTheirFileEscaped'
+  'CliReporting.FailureReasonsAreEscapedToo'
+  # Standard output reaches /dev/full through the wrapper that turns Wine's paths back into
+  # Unix ones, so the wrapper meets the full device, not the program.
+  'CliReporting.AnOutputThatCannotBeWrittenFailsTheRunAndSaysSo'
   # Linux's own files and links: /proc and /sys, and a symbolic link as the output folder.
   'CliFileSafety.KernelFilesWithoutAFixedSizeAreRefusedAsSuch'
   'CliTest.AnOutputFolderThatIsALinkToNothingIsNamedAsSuch'
