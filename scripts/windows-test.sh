@@ -50,6 +50,8 @@ skipped=(
   # A full disk made as a small Linux mount: under Wine the failure surfaces at the rename
   # as "File not found" rather than at the write. Not yet looked into on real Windows.
   'CliFileSafety.AFullDiskAndAWrongPasswordAreToldApart'
+  # Windows keeps no change time: a rewrite whose modification time is put back is not seen.
+  'CliFileSafety.ASourceChangedWhileItIsReadFailsAndLeavesNothing'
 )
 filter=$(IFS=:; echo "${skipped[*]}")
 CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \
