@@ -9,6 +9,7 @@
 
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
+#include "core/files/windows_errors.h"
 
 // The POSIX calls file_io.cpp needs, under their Windows CRT names.
 namespace cloakwing::platform {
@@ -20,21 +21,6 @@ namespace {
 // The CRT reads and writes at most an unsigned int at a time.
 unsigned crt_count(std::size_t n) {
     return static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30));
-}
-
-int errno_of(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        default:
-            return EIO;
-    }
 }
 
 // Seconds and nanoseconds since 1970 from 100-nanosecond ticks since 1601.

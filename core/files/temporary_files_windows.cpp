@@ -10,6 +10,7 @@
 
 #include "core/files/file_names.h"
 #include "core/files/platform.h"
+#include "core/files/windows_errors.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
@@ -46,22 +47,6 @@ struct OwnerOnly {
     OwnerOnly(const OwnerOnly&) = delete;
     OwnerOnly& operator=(const OwnerOnly&) = delete;
 };
-
-int errno_of(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-            return EACCES;
-        case ERROR_DISK_FULL:
-            return ENOSPC;
-        default:
-            return EIO;
-    }
-}
 
 }  // namespace
 
