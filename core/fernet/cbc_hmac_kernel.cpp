@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/base/check.h"
 #include "core/base/cpu_features.h"
@@ -75,27 +76,75 @@ CLOAKWING_CBC_HMAC_TARGET void expand_key(const std::uint8_t* key, std::uint8_t*
     OPENSSL_cleanse(keys, sizeof keys);
 }
 
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_block(
-    __m128i block, const __m128i (&keys)[11]) {
-    block = _mm_xor_si128(block, keys[0]);
-    for (int round = 1; round < 10; ++round) block = _mm_aesenc_si128(block, keys[round]);
-    return _mm_aesenclast_si128(block, keys[10]);
+// Four CBC blocks are 44 dependent steps: per block, the chaining and first key, nine rounds,
+// and the last round with the store. `Step` is one of them.
+constexpr int kStepsPerBlock = 11;
+constexpr int kFourBlockSteps = 4 * kStepsPerBlock;
+
+template <int Step>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void cbc_step(
+    __m128i& block, __m128i& previous, const std::uint8_t* in, std::uint8_t* out,
+    const __m128i (&keys)[11]) {
+    constexpr int index = Step / kStepsPerBlock;
+    constexpr int round = Step % kStepsPerBlock;
+    if constexpr (round == 0) {
+        const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + index);
+        // The plaintext meets the first key off the chain; the chain itself pays one xor.
+        block = _mm_xor_si128(previous, _mm_xor_si128(plain, keys[0]));
+    } else if constexpr (round < 10) {
+        block = _mm_aesenc_si128(block, keys[round]);
+    } else {
+        previous = _mm_aesenclast_si128(block, keys[10]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + index, previous);
+    }
 }
 
-// One CBC step: the next plaintext block, chained to the previous ciphertext block.
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_next(
-    __m128i previous, const std::uint8_t*& in, std::uint8_t*& out, const __m128i (&keys)[11]) {
-    previous = encrypt_block(
-        _mm_xor_si128(previous, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in))), keys);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), previous);
+// One CBC block on its own: the next plaintext block, chained to the previous ciphertext block.
+template <int... Step>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void encrypt_next(
+    std::integer_sequence<int, Step...>, __m128i& previous, const std::uint8_t*& in,
+    std::uint8_t*& out, const __m128i (&keys)[11]) {
+    __m128i block;
+    (cbc_step<Step>(block, previous, in, out, keys), ...);
     in += CbcHmacKernel::kBlock;
     out += CbcHmacKernel::kBlock;
-    return previous;
+}
+
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void encrypt_next(
+    __m128i& previous, const std::uint8_t*& in, std::uint8_t*& out, const __m128i (&keys)[11]) {
+    encrypt_next(std::make_integer_sequence<int, kStepsPerBlock>{}, previous, in, out, keys);
+}
+
+// The first of the steps that go with SHA round group `group`: spread evenly over the block.
+constexpr int first_step(int group) { return group * kFourBlockSteps / 16; }
+
+// SHA round group `Group` of a block, followed by its share of the four CBC blocks' steps: the
+// two chains' instructions reach the processor evenly mixed, so neither fills its queues
+// while the other starves.
+template <int Group, int... Offset>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void group_and_steps(
+    std::integer_sequence<int, Offset...>, sha256::ni::Registers& sha, __m128i (&message)[4],
+    __m128i& block, __m128i& previous, const std::uint8_t* in, std::uint8_t* out,
+    const __m128i (&keys)[11]) {
+    constexpr int first = first_step(Group);
+    sha256::ni::round_group(sha, message, Group);
+    (cbc_step<first + Offset>(block, previous, in, out, keys), ...);
+}
+
+template <int... Group>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void sha_block_and_four_cbc_blocks(
+    std::integer_sequence<int, Group...>, sha256::ni::Registers& sha, __m128i (&message)[4],
+    __m128i& previous, const std::uint8_t* in, std::uint8_t* out, const __m128i (&keys)[11]) {
+    __m128i block;
+    (group_and_steps<Group>(std::make_integer_sequence<int, first_step(Group + 1) - first_step(Group)>{},
+                            sha, message, block, previous, in, out, keys),
+     ...);
 }
 
 // CBC-encrypts `blocks` blocks of `in` into `out` and meanwhile compresses `sha_blocks` SHA
 // blocks of `signed_bytes` into `state`: four cipher blocks and one SHA block at a time, so the
-// processor has the two chains' instructions side by side.
+// processor has the two chains' instructions side by side. Each chain waits mostly on its own
+// latency, so together they cost about what the cipher's chain costs alone.
 CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_keys,
                                                     std::uint8_t* chain, const std::uint8_t* in,
                                                     std::uint8_t* out, std::size_t blocks,
@@ -108,22 +157,24 @@ CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_ke
     }
     __m128i previous = _mm_load_si128(reinterpret_cast<const __m128i*>(chain));
     sha256::ni::Registers sha = sha256::ni::load_state(state);
-    while (sha_blocks > 0) {
+    for (; sha_blocks > 0 && blocks >= 4; --sha_blocks, blocks -= 4) {
         const sha256::ni::Registers before = sha;
         __m128i message[4];
         sha256::ni::load_message(signed_bytes, message);
-        for (int group = 0; group < 16; ++group) {
-            sha256::ni::round_group(sha, message, group);
-            if ((group & 3) == 3 && blocks > 0) {
-                previous = encrypt_next(previous, in, out, keys);
-                --blocks;
-            }
-        }
+        sha_block_and_four_cbc_blocks(std::make_integer_sequence<int, 16>{}, sha, message,
+                                      previous, in, out, keys);
         sha256::ni::finish_block(sha, before);
         signed_bytes += kShaBlock;
-        --sha_blocks;
+        in += 4 * CbcHmacKernel::kBlock;
+        out += 4 * CbcHmacKernel::kBlock;
     }
-    for (; blocks > 0; --blocks) previous = encrypt_next(previous, in, out, keys);
+    // What is left over from the even pairing (a short last step) goes through on its own.
+    for (; sha_blocks > 0; --sha_blocks, signed_bytes += kShaBlock) {
+        __m128i message[4];
+        sha256::ni::load_message(signed_bytes, message);
+        sha256::ni::compress(sha, message[0], message[1], message[2], message[3]);
+    }
+    for (; blocks > 0; --blocks) encrypt_next(previous, in, out, keys);
     _mm_store_si128(reinterpret_cast<__m128i*>(chain), previous);
     sha256::ni::store_state(sha, state);
     OPENSSL_cleanse(keys, sizeof keys);
