@@ -4,6 +4,7 @@
 #include "ui/progress_window.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -140,10 +141,14 @@ void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {
     InputGrab grab;
     FileJob jobs(&window, grab);
     QStringList seen;
+    // On a busy machine the window may still be up at the next tick after its Cancel: each
+    // window is read and cancelled once.
+    QPointer<ProgressWindow> cancelled;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
         auto* progress = window.findChild<ProgressWindow*>();
-        if (progress == nullptr || !progress->isVisible()) return;
+        if (progress == nullptr || !progress->isVisible() || progress == cancelled) return;
+        cancelled = progress;
         seen << label_text(*progress, "progress_batch");
         QTest::mouseClick(progress->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
     });
