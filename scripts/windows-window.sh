@@ -19,6 +19,9 @@ prefix=$(scripts/windows-toolchain.sh | tail -n1)
 qt=$(scripts/windows-qt.sh | tail -n1)
 cmake --build "$linux_build" --target cloakwing_uppercase_table
 
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
 # The toolchain file links every program statically. Qt's DLLs load the mingw runtime as DLLs,
 # so the window does too: one C++ runtime in the process, not one inside the .exe and another
 # beside it.
@@ -27,7 +30,8 @@ cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.c
   -DCLOAKWING_WINDOWS_PREFIX="$prefix;$qt" -DCLOAKWING_BUILD_UI=ON -DCLOAKWING_BUILD_BENCH=OFF \
   -DBUILD_TESTING=OFF -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
   -DOPENSSL_ROOT_DIR="$prefix/openssl" -DOPENSSL_USE_STATIC_LIBS=ON -DCMAKE_PREFIX_PATH="$qt" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "${launcher[@]}" >/dev/null
 nice -n 19 cmake --build "$windows_build" --target cloakwing
 
 rm -rf "$deployed"
