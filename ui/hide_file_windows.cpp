@@ -1,11 +1,11 @@
 // Windows marks a file hidden with an attribute beside the others it already has.
 
-#include "ui/hide_file.h"
-
 #include <windows.h>
 
 #include <string>
 #include <system_error>
+
+#include "ui/hide_file.h"
 
 namespace cloakwing {
 namespace {
