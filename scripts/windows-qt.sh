@@ -76,10 +76,16 @@ off=(
 )
 options=()
 for feature in "${off[@]}"; do options+=("-DFEATURE_$feature=OFF"); done
+# Qt is compiled without optimization: the window only lays out and paints a few widgets, which
+# the unoptimized Qt does as quickly as a user can see, and the build takes less than half the
+# time of Qt's own -O3 (over two hours on the shared two-core machine). The work that needs the
+# speed, the encryption, is the core's and OpenSSL's, both optimized.
 export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
 cmake -S "$qt_src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$staging" -DBUILD_SHARED_LIBS=ON \
+  -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+  -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF -DQT_USE_CCACHE="$(command -v ccache >/dev/null &&
