@@ -1,8 +1,10 @@
 // The stages of the token codec at 1 MiB, in memory: Base64 on each kernel, then the whole
 // encoder and decoder, each fed in the 1 MiB pieces the file operations use.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +108,44 @@ void BM_FernetEncoder(benchmark::State& state, cloakwing::CipherEngine engine) {
 // The one-pass kernel against OpenSSL's cipher and MAC one after the other.
 BENCHMARK_CAPTURE(BM_FernetEncoder, one_pass, cloakwing::CipherEngine::fastest);
 BENCHMARK_CAPTURE(BM_FernetEncoder, openssl, cloakwing::CipherEngine::openssl);
+
+// The chain's limit: OpenSSL's AES-128-CBC alone, one chain over 1 MiB, and the one-pass
+// kernel, which must add the MAC without slowing that chain. Compare their CPU times.
+void BM_AesCbcChain(benchmark::State& state) {
+    const auto plaintext = random_bytes(kMiB);
+    std::vector<std::uint8_t> ciphertext(kMiB);
+    const auto key = bench_key();
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> cipher(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    run_codec(state, [&] {
+        int written = 0;
+        return EVP_EncryptInit_ex(cipher.get(), EVP_aes_128_cbc(), nullptr,
+                                  key.encryption_key().data(), kIv.data()) == 1 &&
+               EVP_CIPHER_CTX_set_padding(cipher.get(), 0) == 1 &&
+               EVP_EncryptUpdate(cipher.get(), ciphertext.data(), &written, plaintext.data(),
+                                 static_cast<int>(plaintext.size())) == 1;
+    });
+}
+BENCHMARK(BM_AesCbcChain);
+
+void BM_CbcHmacKernel(benchmark::State& state) {
+    if (!cloakwing::CbcHmacKernel::available()) {
+        state.SkipWithError("this processor has no AES and SHA instructions");
+        return;
+    }
+    const auto plaintext = random_bytes(kMiB);
+    std::vector<std::uint8_t> ciphertext(kMiB);
+    const auto key = bench_key();
+    const std::array<std::uint8_t, 25> header{};
+    run_codec(state, [&] {
+        cloakwing::CbcHmacKernel kernel(key.encryption_key().first<16>(), kIv, key.signing_key(),
+                                        header);
+        kernel.encrypt(plaintext, ciphertext.data());
+        benchmark::DoNotOptimize(kernel.finish_mac());
+        return true;
+    });
+}
+BENCHMARK(BM_CbcHmacKernel);
 
 void BM_FernetDecoder(benchmark::State& state) {
     const auto key = bench_key();

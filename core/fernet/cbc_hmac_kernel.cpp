@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/base/check.h"
 #include "core/base/cpu_features.h"
@@ -75,55 +76,119 @@ CLOAKWING_CBC_HMAC_TARGET void expand_key(const std::uint8_t* key, std::uint8_t*
     OPENSSL_cleanse(keys, sizeof keys);
 }
 
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_block(
-    __m128i block, const __m128i (&keys)[11]) {
-    block = _mm_xor_si128(block, keys[0]);
-    for (int round = 1; round < 10; ++round) block = _mm_aesenc_si128(block, keys[round]);
-    return _mm_aesenclast_si128(block, keys[10]);
+// Four CBC blocks are 44 dependent steps: per block, the chaining and first key, nine rounds,
+// and the last round with the store. `Step` is one of them.
+constexpr int kStepsPerBlock = 11;
+constexpr int kFourBlockSteps = 4 * kStepsPerBlock;
+
+template <int Step>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void cbc_step(
+    __m128i& block, __m128i& previous, const std::uint8_t* in, std::uint8_t* out,
+    const __m128i (&keys)[11]) {
+    constexpr int index = Step / kStepsPerBlock;
+    constexpr int round = Step % kStepsPerBlock;
+    if constexpr (round == 0) {
+        const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + index);
+        // The plaintext meets the first key off the chain; the chain itself pays one xor.
+        block = _mm_xor_si128(previous, _mm_xor_si128(plain, keys[0]));
+    } else if constexpr (round < 10) {
+        block = _mm_aesenc_si128(block, keys[round]);
+    } else {
+        previous = _mm_aesenclast_si128(block, keys[10]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + index, previous);
+    }
 }
 
-// One CBC step: the next plaintext block, chained to the previous ciphertext block.
-CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline __m128i encrypt_next(
-    __m128i previous, const std::uint8_t*& in, std::uint8_t*& out, const __m128i (&keys)[11]) {
-    previous = encrypt_block(
-        _mm_xor_si128(previous, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in))), keys);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), previous);
+// One CBC block on its own: the next plaintext block, chained to the previous ciphertext block.
+template <int... Step>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void encrypt_next(
+    std::integer_sequence<int, Step...>, __m128i& previous, const std::uint8_t*& in,
+    std::uint8_t*& out, const __m128i (&keys)[11]) {
+    __m128i block;
+    (cbc_step<Step>(block, previous, in, out, keys), ...);
     in += CbcHmacKernel::kBlock;
     out += CbcHmacKernel::kBlock;
-    return previous;
 }
 
-// CBC-encrypts `blocks` blocks of `in` into `out` and meanwhile compresses `sha_blocks` SHA
-// blocks of `signed_bytes` into `state`: four cipher blocks and one SHA block at a time, so the
-// processor has the two chains' instructions side by side.
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void encrypt_next(
+    __m128i& previous, const std::uint8_t*& in, std::uint8_t*& out, const __m128i (&keys)[11]) {
+    encrypt_next(std::make_integer_sequence<int, kStepsPerBlock>{}, previous, in, out, keys);
+}
+
+// The first of the steps that go with SHA round group `group`: spread evenly over the block.
+constexpr int first_step(int group) { return group * kFourBlockSteps / 16; }
+
+// SHA round group `Group` of a block, followed by its share of the four CBC blocks' steps: the
+// two chains' instructions reach the processor evenly mixed, so neither fills its queues
+// while the other starves.
+template <int Group, int... Offset>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void group_and_steps(
+    std::integer_sequence<int, Offset...>, sha256::ni::Registers& sha, __m128i (&message)[4],
+    __m128i& block, __m128i& previous, const std::uint8_t* in, std::uint8_t* out,
+    const __m128i (&keys)[11]) {
+    constexpr int first = first_step(Group);
+    sha256::ni::round_group(sha, message, Group);
+    (cbc_step<first + Offset>(block, previous, in, out, keys), ...);
+}
+
+template <int... Group>
+CLOAKWING_CBC_HMAC_TARGET CLOAKWING_ALWAYS_INLINE inline void sha_block_and_four_cbc_blocks(
+    std::integer_sequence<int, Group...>, sha256::ni::Registers& sha, __m128i (&message)[4],
+    __m128i& previous, const std::uint8_t* in, std::uint8_t* out, const __m128i (&keys)[11]) {
+    __m128i block;
+    (group_and_steps<Group>(std::make_integer_sequence<int, first_step(Group + 1) - first_step(Group)>{},
+                            sha, message, block, previous, in, out, keys),
+     ...);
+}
+
+// The SHA blocks one call of the kernel signs: a block completed apart (the header's bytes
+// with the first ciphertext after them), if any, then `count` blocks of `bytes`.
+struct ShaBlocks {
+    const std::uint8_t* completed = nullptr;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+
+    std::size_t total() const { return count + (completed != nullptr ? 1 : 0); }
+    // The next block to compress; takes it off the list.
+    const std::uint8_t* take() {
+        if (completed != nullptr) return std::exchange(completed, nullptr);
+        --count;
+        return std::exchange(bytes, bytes + kShaBlock);
+    }
+};
+
+// CBC-encrypts `blocks` blocks of `in` into `out` and meanwhile compresses the `signed` SHA
+// blocks into `state`: four cipher blocks and one SHA block at a time, so the processor has
+// the two chains' instructions side by side. Each chain waits mostly on its own latency, so
+// together they cost about what the cipher's chain costs alone.
 CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_keys,
                                                     std::uint8_t* chain, const std::uint8_t* in,
                                                     std::uint8_t* out, std::size_t blocks,
                                                     sha256::Sha256State& state,
-                                                    const std::uint8_t* signed_bytes,
-                                                    std::size_t sha_blocks) {
+                                                    ShaBlocks signed_blocks) {
     __m128i keys[11];
     for (int i = 0; i < 11; ++i) {
         keys[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(round_keys + 16 * i));
     }
     __m128i previous = _mm_load_si128(reinterpret_cast<const __m128i*>(chain));
     sha256::ni::Registers sha = sha256::ni::load_state(state);
-    while (sha_blocks > 0) {
+    for (; signed_blocks.total() > 0 && blocks >= 4; blocks -= 4) {
         const sha256::ni::Registers before = sha;
         __m128i message[4];
-        sha256::ni::load_message(signed_bytes, message);
-        for (int group = 0; group < 16; ++group) {
-            sha256::ni::round_group(sha, message, group);
-            if ((group & 3) == 3 && blocks > 0) {
-                previous = encrypt_next(previous, in, out, keys);
-                --blocks;
-            }
-        }
+        sha256::ni::load_message(signed_blocks.take(), message);
+        sha_block_and_four_cbc_blocks(std::make_integer_sequence<int, 16>{}, sha, message,
+                                      previous, in, out, keys);
         sha256::ni::finish_block(sha, before);
-        signed_bytes += kShaBlock;
-        --sha_blocks;
+        in += 4 * CbcHmacKernel::kBlock;
+        out += 4 * CbcHmacKernel::kBlock;
     }
-    for (; blocks > 0; --blocks) previous = encrypt_next(previous, in, out, keys);
+    // What is left over from the even pairing (a short last step) goes through on its own.
+    while (signed_blocks.total() > 0) {
+        __m128i message[4];
+        sha256::ni::load_message(signed_blocks.take(), message);
+        sha256::ni::compress(sha, message[0], message[1], message[2], message[3]);
+    }
+    for (; blocks > 0; --blocks) encrypt_next(previous, in, out, keys);
     _mm_store_si128(reinterpret_cast<__m128i*>(chain), previous);
     sha256::ni::store_state(sha, state);
     OPENSSL_cleanse(keys, sizeof keys);
@@ -191,20 +256,32 @@ void CbcHmacKernel::encrypt(std::span<const std::uint8_t> plaintext, std::uint8_
     std::size_t unsigned_length = 0;
     for (std::size_t at = 0; at < plaintext.size(); at += kStep) {
         const std::size_t step = std::min(kStep, plaintext.size() - at);
-        // The partial SHA block waiting from before is completed first, on its own.
+        // The partial SHA block waiting from before (the header's 25 bytes put every block
+        // off by as much) is completed first and goes into the kernel ahead of the others.
         const std::uint8_t* whole = unsigned_bytes;
         std::size_t whole_length = unsigned_length;
+        ShaBlocks signed_blocks;
         if (waiting_length_ > 0 && whole_length > 0) {
             const std::size_t take = std::min(kShaBlock - waiting_length_, whole_length);
-            sign(whole, take);
+            std::memcpy(waiting_.data() + waiting_length_, whole, take);
+            waiting_length_ += take;
+            signed_length_ += take;
             whole += take;
             whole_length -= take;
+            if (waiting_length_ == kShaBlock) {
+                signed_blocks.completed = waiting_.data();
+                waiting_length_ = 0;
+            }
         }
-        const std::size_t sha_blocks = waiting_length_ == 0 ? whole_length / kShaBlock : 0;
+        if (waiting_length_ == 0) {
+            signed_blocks.bytes = whole;
+            signed_blocks.count = whole_length / kShaBlock;
+        }
+        const std::size_t signed_whole = signed_blocks.count * kShaBlock;
         encrypt_and_compress(round_keys_.data(), chain_.data(), plaintext.data() + at,
-                             ciphertext + at, step / kBlock, inner_, whole, sha_blocks);
-        signed_length_ += sha_blocks * kShaBlock;
-        sign(whole + sha_blocks * kShaBlock, whole_length - sha_blocks * kShaBlock);
+                             ciphertext + at, step / kBlock, inner_, signed_blocks);
+        signed_length_ += signed_whole;
+        sign(whole + signed_whole, whole_length - signed_whole);
         unsigned_bytes = ciphertext + at;
         unsigned_length = step;
     }

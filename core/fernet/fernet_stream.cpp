@@ -90,23 +90,34 @@ namespace {
 // the cache when the Base64 kernel reads them after the cipher. With two cores the batches are
 // larger, so the threads meet once per half megabyte rather than once per small step; half a
 // megabyte measured faster than a whole one, which no longer stays in a core's cache.
-constexpr std::size_t kOneCoreBatch = 48 * 1024;
-constexpr std::size_t kTwoCoreBatch = 512 * 1024;
+// The fuzzers build with every batch 64 times smaller: batch edges then fall within the inputs
+// a fuzzer makes, and a batch stays small enough for the sanitizer's allocator to reuse
+// rather than map afresh on every input.
+#ifdef CLOAKWING_SMALL_BATCHES
+constexpr std::size_t kBatchScale = 64;
+#else
+constexpr std::size_t kBatchScale = 1;
+#endif
+constexpr std::size_t kOneCoreBatch = 48 * 1024 / kBatchScale;
+constexpr std::size_t kTwoCoreBatch = 512 * 1024 / kBatchScale;
 // Decrypted bytes go to the sink in batches of about this size, so that a file is written in
 // few large pieces.
-constexpr std::size_t kPlaintextBatch = 512 * 1024;
+constexpr std::size_t kPlaintextBatch = 512 * 1024 / kBatchScale;
 // Decoding goes through text in steps of this size, for the same reason as the small batches.
-constexpr std::size_t kTextStep = 64 * 1024;
+constexpr std::size_t kTextStep = 64 * 1024 / kBatchScale;
 static_assert(kTextStep % 4 == 0);
 constexpr std::size_t kBatchRoom = kPlaintextBatch + kTextStep;
 static_assert(kTwoCoreBatch <= kPlaintextBatch);
 
 // Grows a batch by `count` bytes without zeroing them; where the new bytes start. Given the
-// `room` a whole batch needs, it takes that at once rather than growing by copying itself.
+// `room` a whole batch needs, it takes that at once rather than growing by copying itself;
+// without one, it at least doubles, so that many small steps do not copy the batch each time.
 template <class Bytes>
 std::uint8_t* grow(Bytes& bytes, std::size_t count, std::size_t room) {
     const std::size_t used = bytes.size();
-    if (bytes.capacity() < used + count) bytes.reserve(std::max(used + count, room));
+    if (bytes.capacity() < used + count) {
+        bytes.reserve(std::max({used + count, room, 2 * bytes.capacity()}));
+    }
     bytes.resize(used + count);
     return bytes.data() + used;
 }

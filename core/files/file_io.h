@@ -102,9 +102,11 @@ class OutputFile {
     // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
     int mark_fd_ = -1;
     std::filesystem::path mark_path_;
-    // Every few megabytes the device is asked to start on what was written, so a large file's
-    // flush at commit does not begin from nothing.
-    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+    // Every 64 MiB the device is asked to start on what was written, so a large file's flush
+    // at commit does not begin from nothing. On ext4, 2 GiB measured faster to the end of the
+    // flush with 64 MiB steps than with 8 MiB (which also cost up to twice the system time,
+    // the device work being charged to us) or with none (the whole flush left to the end).
+    static constexpr std::uint64_t kWriteBackStep = std::uint64_t{64} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t written_back_ = 0;
 };

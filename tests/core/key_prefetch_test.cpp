@@ -290,7 +290,9 @@ TEST(KeyPrefetchWorkers, WhatAWorkerThrowsIsTheFailureOfTheFilesItWasMaking) {
         KeyPrefetch keys(count, make);
         for (std::size_t i = 0; i < count; ++i) {
             const MadeAhead made = keys.take(i);
-            if (made) EXPECT_EQ(made.value().value().salt[0], i);
+            if (made) {
+                EXPECT_EQ(made.value().value().salt[0], i);
+            }
             const FileOutcome outcome =
                 made ? FileOutcome(FileOutcome::Kind::written) : FileOutcome(made.failure());
             if (i == 0) {

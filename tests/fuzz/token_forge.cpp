@@ -95,8 +95,9 @@ std::string sealed_text(const FernetKey& key, std::span<const std::uint8_t> plai
     return std::move(token).value();
 }
 
-// For sealed_long: the edit position counts 256-byte steps, the edit value single bytes.
-constexpr std::size_t kLongLengthUnit = 256;
+// For sealed_long: the edit position counts 32-byte steps, the edit value single bytes. Up to
+// 32 KiB crosses several of the fuzz build's batches, whose edges are what a long token is for.
+constexpr std::size_t kLongLengthUnit = 32;
 constexpr std::size_t kLongLengthSteps = 1024;
 
 Bytes repeated_out(const TokenPlan& plan) {

@@ -23,7 +23,7 @@ enum class TokenShape : std::uint8_t {
     signed_body,    // the payload as ciphertext of any length, signed: the MAC passes, the
                     // length and padding checks decide
     sealed_long,    // a real token for the payload repeated out to a length the edit position
-                    // and value give, up to 256 KiB: past the codec's internal steps
+                    // and value give, up to 32 KiB: past the fuzz build's small batches
 };
 inline constexpr std::uint8_t kTokenShapeCount = 6;
 
