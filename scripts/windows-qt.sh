@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Cross-builds what the window needs of Qt for 64-bit Windows with mingw-w64: the base module's
+# Core, Gui, Widgets and Concurrent as DLLs, the `windows` platform plugin and the Windows
+# style, from Debian's own source package of the Qt release the Linux build uses. Moc, rcc and
+# uic are the Linux Qt's (same release). Everything the window does not use is left out: no
+# network, SQL, D-Bus, OpenGL, printing, XML, test library, examples, tests or docs.
+# The result lands in a folder under /var/cache/cloakwing named after the Qt and compiler
+# versions and this script's hash, so a second run finds it and does nothing. Prints that
+# folder on the last line. Needs scripts/windows-toolchain.sh's packages and source list first
+# (scripts/windows-window.sh runs both). Usage: scripts/windows-qt.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+cache_root=${CLOAKWING_CACHE:-/var/cache/cloakwing}
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+packages=(qt6-base-dev g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+version_of() { dpkg-query -W -f='${Version}' "$1"; }
+qt_version=$(version_of qt6-base-dev)
+compiler_version=$(version_of g++-mingw-w64-x86-64-posix)
+key=$(printf '%s\n' "$qt_version" "$compiler_version" |
+  cat - "$repo/scripts/windows-qt.sh" "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
+prefix=$cache_root/windows-qt-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cloakwing-windows-qt.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$cache_root"
+staging=$(mktemp -d "$cache_root/.windows-qt-$key.XXXXXX")
+trap 'rm -rf "$work" "$staging"' EXIT
+
+# Qt's source as Debian builds it, patches applied, found the way windows-toolchain.sh finds
+# OpenSSL's: the machine's archive with deb-src beside it, and when the installed release's
+# source is gone, the newest of the same upstream release the archive still has.
+if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    "${as_root[@]}" tee /etc/apt/sources.list.d/cloakwing-deb-src.sources >/dev/null
+  "${as_root[@]}" apt-get update -qq
+fi
+fetched=
+for version in "$qt_version" $(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' |
+  grep -F "${qt_version%%-*}-" | sort -rV); do
+  if (cd "$work" && apt-get source -qq "qt6-base=$version" >/dev/null 2>&1); then
+    fetched=$version
+    break
+  fi
+done
+[ -n "$fetched" ] || { echo "no source package of Qt $qt_version found" >&2; exit 1; }
+[ "$fetched" = "$qt_version" ] ||
+  echo "Qt $qt_version's source is gone from the archive; built $fetched" >&2
+qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+
+# The bundled third-party code (zlib, libpng, HarfBuzz, PCRE2, double-conversion) stands in
+# for libraries Debian has no mingw-w64 build of; the toolchain file keeps the Linux ones out.
+# Of the image formats only PNG (the banner, the icon) and ICO are kept; JPEG and GIF go.
+off=(
+  sql network dbus opengl vulkan printsupport xml testlib
+  direct2d freetype fontconfig glib icu zstd libudev pkg_config
+  jpeg gif
+  androiddeployqt qmake
+)
+options=()
+for feature in "${off[@]}"; do options+=("-DFEATURE_$feature=OFF"); done
+# Qt is compiled without optimization: the window only lays out and paints a few widgets, which
+# the unoptimized Qt does as quickly as a user can see, and the build takes less than half the
+# time of Qt's own -O3 (over two hours on the shared two-core machine). The work that needs the
+# speed, the encryption, is the core's and OpenSSL's, both optimized.
+export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
+cmake -S "$qt_src" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$staging" -DBUILD_SHARED_LIBS=ON \
+  -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+  -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+  -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF -DQT_USE_CCACHE="$(command -v ccache >/dev/null &&
+    echo ON || echo OFF)" \
+  -DFEATURE_concurrent=ON -DFEATURE_widgets=ON -DFEATURE_png=ON -DFEATURE_system_png=OFF \
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+  -DFEATURE_system_doubleconversion=OFF "${options[@]}" >&2
+nice -n 19 cmake --build "$work/build" -j2 >&2
+cmake --install "$work/build" >&2
+
+touch "$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+echo "$prefix"
