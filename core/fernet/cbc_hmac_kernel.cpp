@@ -157,8 +157,8 @@ struct ShaBlocks {
     }
 };
 
-// CBC-encrypts `blocks` blocks of `in` into `out` and meanwhile compresses the `signed` SHA
-// blocks into `state`: four cipher blocks and one SHA block at a time, so the processor has
+// CBC-encrypts `blocks` blocks of `in` into `out` and meanwhile compresses `signed_blocks`
+// into `state`: four cipher blocks and one SHA block at a time, so the processor has
 // the two chains' instructions side by side. Each chain waits mostly on its own latency, so
 // together they cost about what the cipher's chain costs alone.
 CLOAKWING_CBC_HMAC_TARGET void encrypt_and_compress(const std::uint8_t* round_keys,
