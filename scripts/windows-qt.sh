@@ -13,25 +13,15 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 cache_root=${CLOAKWING_CACHE:-/var/cache/cloakwing}
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-packages=(qt6-base-dev g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+. scripts/debian-source.sh
+install_missing qt6-base-dev g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev
 
 version_of() { dpkg-query -W -f='${Version}' "$1"; }
 qt_version=$(version_of qt6-base-dev)
 compiler_version=$(version_of g++-mingw-w64-x86-64-posix)
 key=$(printf '%s\n' "$qt_version" "$compiler_version" |
-  cat - "$repo/scripts/windows-qt.sh" "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
+  cat - "$repo/scripts/windows-qt.sh" "$repo/scripts/debian-source.sh" \
+    "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
 prefix=$cache_root/windows-qt-$key
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -44,25 +34,8 @@ mkdir -p "$cache_root"
 staging=$(mktemp -d "$cache_root/.windows-qt-$key.XXXXXX")
 trap 'rm -rf "$work" "$staging"' EXIT
 
-# Qt's source as Debian builds it, patches applied, found the way windows-toolchain.sh finds
-# OpenSSL's: the machine's archive with deb-src beside it, and when the installed release's
-# source is gone, the newest of the same upstream release the archive still has.
-if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    "${as_root[@]}" tee /etc/apt/sources.list.d/cloakwing-deb-src.sources >/dev/null
-  "${as_root[@]}" apt-get update -qq
-fi
-fetched=
-for version in "$qt_version" $(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' |
-  grep -F "${qt_version%%-*}-" | sort -rV); do
-  if (cd "$work" && apt-get source -qq "qt6-base=$version" >/dev/null 2>&1); then
-    fetched=$version
-    break
-  fi
-done
-[ -n "$fetched" ] || { echo "no source package of Qt $qt_version found" >&2; exit 1; }
-[ "$fetched" = "$qt_version" ] ||
-  echo "Qt $qt_version's source is gone from the archive; built $fetched" >&2
+# Qt's source as Debian builds it, of the release the Linux build uses or its nearest.
+fetch_source Qt qt6-base "$qt_version" "${qt_version%%-*}-" "$work"
 qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
 
 # The bundled third-party code (zlib, libpng, HarfBuzz, PCRE2, double-conversion) stands in

@@ -10,26 +10,16 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 cache_root=${CLOAKWING_CACHE:-/var/cache/cloakwing}
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest libssl-dev dpkg-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+. scripts/debian-source.sh
+install_missing g++-mingw-w64-x86-64-posix wine64 googletest libssl-dev dpkg-dev
 
 version_of() { dpkg-query -W -f='${Version}' "$1"; }
 openssl_version=$(version_of libssl-dev)
 gtest_version=$(version_of googletest)
 compiler_version=$(version_of g++-mingw-w64-x86-64-posix)
 key=$(printf '%s\n' "$openssl_version" "$gtest_version" "$compiler_version" |
-  cat - "$repo/scripts/windows-toolchain.sh" "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
+  cat - "$repo/scripts/windows-toolchain.sh" "$repo/scripts/debian-source.sh" \
+    "$repo/cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
 prefix=$cache_root/windows-$key
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -42,26 +32,8 @@ mkdir -p "$cache_root"
 staging=$(mktemp -d "$cache_root/.windows-$key.XXXXXX")
 trap 'rm -rf "$work" "$staging"' EXIT
 
-# OpenSSL's source as Debian builds it, patches applied. The source list is the machine's own
-# archive with deb-src added beside it.
-if ! apt-cache showsrc openssl 2>/dev/null | grep -q '^Package: openssl'; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    "${as_root[@]}" tee /etc/apt/sources.list.d/cloakwing-deb-src.sources >/dev/null
-  "${as_root[@]}" apt-get update -qq
-fi
-# A machine set up before the archive moved on links a release whose source is gone; then the
-# newest source of the same series the archive still gives is the nearest.
-fetched=
-for version in "$openssl_version" $(apt-cache showsrc openssl | sed -n 's/^Version: //p' |
-  grep -F "${openssl_version%.*}." | sort -rV); do
-  if (cd "$work" && apt-get source -qq "openssl=$version" >/dev/null 2>&1); then
-    fetched=$version
-    break
-  fi
-done
-[ -n "$fetched" ] || { echo "no source package of OpenSSL $openssl_version found" >&2; exit 1; }
-[ "$fetched" = "$openssl_version" ] ||
-  echo "OpenSSL $openssl_version's source is gone from the archive; built $fetched" >&2
+# OpenSSL's source as Debian builds it, of the release the Linux build links or its nearest.
+fetch_source OpenSSL openssl "$openssl_version" "${openssl_version%.*}." "$work"
 openssl_src=$(find "$work" -maxdepth 1 -type d -name 'openssl-*' | head -n1)
 
 # Only libcrypto, and only what it needs built: the library alone, no apps, tests, docs or engines.
