@@ -50,9 +50,9 @@ off=(
 options=()
 for feature in "${off[@]}"; do options+=("-DFEATURE_$feature=OFF"); done
 # Qt is compiled without optimization: the window only lays out and paints a few widgets, which
-# the unoptimized Qt does as quickly as a user can see, and the build takes less than half the
-# time of Qt's own -O3 (over two hours on the shared two-core machine). The work that needs the
-# speed, the encryption, is the core's and OpenSSL's, both optimized.
+# the unoptimized Qt does as quickly as a user can see, and the compiler spends far less time on
+# each of Qt's large files than at Qt's own -O3. The work that needs the speed, the encryption,
+# is the core's and OpenSSL's, both optimized.
 export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1
 cmake -S "$qt_src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \

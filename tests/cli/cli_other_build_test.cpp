@@ -1,7 +1,7 @@
-// The program under test (CLOAKWING_CLI: the Windows build under Wine, in scripts/windows-test.sh)
-// against this platform's build of the same sources and against Python's Fernet: each opens
-// what the other wrote, byte for byte. Run against this platform's own build, the cases show
-// nothing new and are skipped.
+// The program under test (CLOAKWING_CLI: the Windows build under Wine in scripts/windows-test.sh,
+// the aarch64 build under qemu in scripts/aarch64-test.sh) against this platform's build of the
+// same sources and against Python's Fernet: each opens what the other wrote, byte for byte. Run
+// against this platform's own build, the cases show nothing new and are skipped.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,13 @@
 namespace cloakwing::cli::testing {
 namespace {
 
+bool driving_other_build() { return std::getenv("CLOAKWING_CLI") != nullptr; }
 bool driving_windows_program() { return std::getenv("CLOAKWING_WINDOWS_CLI") != nullptr; }
 
 class OtherBuildTest : public CliTest {
   protected:
     void SetUp() override {
-        if (!driving_windows_program()) GTEST_SKIP() << "only when CLOAKWING_CLI is another build";
+        if (!driving_other_build()) GTEST_SKIP() << "only when CLOAKWING_CLI is another build";
     }
     CliRun run_here(const std::vector<std::string>& args) {
         std::vector<std::string> command = {CLOAKWING_CLI_PATH};
@@ -70,6 +71,7 @@ TEST_F(OtherBuildTest, PythonFernetDecryptsWhatItEncrypted) {
 }
 
 TEST_F(OtherBuildTest, NamesWindowsRefusesAreRefusedAndNothingIsOverwritten) {
+    if (!driving_windows_program()) GTEST_SKIP() << "only the Windows build refuses these";
     // Valid here; on Windows "report." would be written as "report".
     make("report.", "plain");
     ASSERT_EQ(run_here({"encrypt", "--password-stdin", "report."}).exit_code, 0);
