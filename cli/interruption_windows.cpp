@@ -10,7 +10,7 @@ namespace {
 std::atomic<int> g_caught{0};
 
 // Runs on a thread of its own that the system starts for the event. Returning FALSE hands a
-// second event to the default handler, which ends the process at once.
+// second Ctrl-C to the default handler, which ends the process at once.
 BOOL WINAPI note_interruption(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
@@ -21,7 +21,14 @@ BOOL WINAPI note_interruption(DWORD event) {
             return FALSE;
     }
     int none = 0;
-    return g_caught.compare_exchange_strong(none, static_cast<int>(event) + 1) ? TRUE : FALSE;
+    const bool first = g_caught.compare_exchange_strong(none, static_cast<int>(event) + 1);
+    if (event == CTRL_CLOSE_EVENT) {
+        // A closed console ends the process as soon as this returns, whatever it returns (and
+        // a few seconds later if it never does): wait here while the main thread abandons the
+        // file at hand and removes its temporary, then ends the process itself.
+        Sleep(INFINITE);
+    }
+    return first ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -5,13 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "core/files/file_names.h"
 
 namespace cloakwing::cli {
@@ -19,11 +12,9 @@ namespace cloakwing::cli {
 namespace fs = std::filesystem;
 namespace {
 
-// Another run can remove a folder between our making it and our locking it at most once per
+// Another run can remove a folder between our making it and our holding it at most once per
 // file it failed; a handful of rounds is plenty.
 constexpr int kPrepareRounds = 16;
-
-constexpr int kNoLock = -1;
 
 enum class Levels { ready, vanished };
 
@@ -56,53 +47,6 @@ Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made
     return Levels::ready;
 }
 
-#if defined(_WIN32)
-// No folder locks on Windows: an empty folder of ours goes, as it always did.
-int lock_in_use(const fs::path&, bool& vanished) {
-    vanished = false;
-    return kNoLock;
-}
-bool remove_if_unlocked(const fs::path& folder) {
-    std::error_code error;
-    return fs::remove(folder, error);
-}
-#else
-// The folder open under a shared lock, or kNoLock when it is gone (or the file system has no
-// locks, when nothing can be told and kNoLock does no harm).
-int lock_in_use(const fs::path& folder, bool& vanished) {
-    vanished = false;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        vanished = errno == ENOENT;
-        return kNoLock;
-    }
-    if (::flock(fd, LOCK_SH) != 0) {
-        ::close(fd);
-        return kNoLock;
-    }
-    // Removed between our open and our lock: the lock guards nothing.
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) != 0 || ::stat(folder.c_str(), &named) != 0 ||
-        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
-        ::close(fd);
-        vanished = true;
-        return kNoLock;
-    }
-    return fd;
-}
-
-// Removes `folder` if it is empty and no run holds it, and says whether it is gone.
-bool remove_if_unlocked(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    bool removed = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removed = ::rmdir(folder.c_str()) == 0;
-    ::close(fd);
-    return removed;
-}
-#endif
-
 }  // namespace
 
 fs::path full_path(const fs::path& path) {
@@ -122,37 +66,25 @@ Result<OutputFolder> OutputFolder::prepare(const fs::path& folder) {
     for (int round = 0; round < kPrepareRounds; ++round) {
         auto levels = make_levels(absolute, made);
         if (!levels) {
-            OutputFolder(absolute, std::move(made), kNoLock).remove_if_unused();
+            OutputFolder(absolute, std::move(made), FolderHold()).remove_if_unused();
             return levels.failure();
         }
         if (levels.value() == Levels::vanished) continue;
-        bool vanished = false;
-        const int lock_fd = lock_in_use(absolute, vanished);
-        if (!vanished) return OutputFolder(absolute, std::move(made), lock_fd);
+        FolderHold hold;
+        if (FolderHold::take(absolute, hold) != FolderHold::Taken::vanished) {
+            return OutputFolder(absolute, std::move(made), std::move(hold));
+        }
     }
-    OutputFolder(absolute, std::move(made), kNoLock).remove_if_unused();
+    OutputFolder(absolute, std::move(made), FolderHold()).remove_if_unused();
     return Failure::io(utf8_of(absolute) + ": removed by another run as soon as it was made");
 }
 
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : path_(std::move(other.path_)),
-      made_(std::move(other.made_)),
-      lock_fd_(std::exchange(other.lock_fd_, kNoLock)) {}
-
-OutputFolder::~OutputFolder() {
-#if !defined(_WIN32)
-    if (lock_fd_ != kNoLock) ::close(lock_fd_);
-#endif
-}
-
 void OutputFolder::remove_if_unused() {
-#if !defined(_WIN32)
-    // Our own shared lock would keep us from taking the folder alone.
-    if (lock_fd_ != kNoLock) ::close(std::exchange(lock_fd_, kNoLock));
-#endif
+    // Our own hold would keep us from removing the folder.
+    hold_.release();
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
         // Removes only an empty folder no run holds; one still in use ends the climb.
-        if (!remove_if_unlocked(*it)) return;
+        if (!remove_if_unheld(*it)) return;
     }
     made_.clear();
 }

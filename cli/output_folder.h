@@ -3,13 +3,14 @@
 // made are removed again if they end up empty, so that a run where every file failed leaves
 // nothing behind.
 //
-// Other runs may use the same folder at the same time. Each run holds a shared lock on its
-// folder while it works, and removes a folder only when it can take that lock alone; a run
-// that finds its folder removed before it could lock it makes it again.
+// Other runs may use the same folder at the same time. Each run holds its folder while it
+// works (cli/folder_hold.h), and removes a folder only when no run holds it; a run that finds
+// its folder removed before it could hold it makes it again.
 
 #include <filesystem>
 #include <vector>
 
+#include "cli/folder_hold.h"
 #include "core/base/result.h"
 
 namespace cloakwing::cli {
@@ -22,9 +23,8 @@ class OutputFolder {
     // `folder` may be relative; the folder kept is absolute, so that the paths printed for
     // the files in it are too.
     static Result<OutputFolder> prepare(const std::filesystem::path& folder);
-    OutputFolder(OutputFolder&& other) noexcept;
+    OutputFolder(OutputFolder&& other) noexcept = default;
     OutputFolder& operator=(OutputFolder&&) = delete;
-    ~OutputFolder();
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -33,11 +33,12 @@ class OutputFolder {
     void remove_if_unused();
 
   private:
-    OutputFolder(std::filesystem::path path, std::vector<std::filesystem::path> made, int lock_fd)
-        : path_(std::move(path)), made_(std::move(made)), lock_fd_(lock_fd) {}
+    OutputFolder(std::filesystem::path path, std::vector<std::filesystem::path> made,
+                 FolderHold hold)
+        : path_(std::move(path)), made_(std::move(made)), hold_(std::move(hold)) {}
     std::filesystem::path path_;
     std::vector<std::filesystem::path> made_;
-    int lock_fd_;  // the folder, open and under a shared lock; -1 where there are no locks
+    FolderHold hold_;
 };
 
 }  // namespace cloakwing::cli

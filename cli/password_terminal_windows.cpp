@@ -50,6 +50,9 @@ Result<SecretBytes> read_console_line(HANDLE in) {
             ReadConsoleW(in, chunk, static_cast<DWORD>(std::size(chunk)), &got, nullptr);
         line.text.insert(line.text.end(), chunk, chunk + got);
         SecureZeroMemory(chunk, sizeof chunk);
+        // Ctrl-C aborts the read; the handler that notes it runs on a thread of its own and
+        // may not have run yet.
+        if (!read && GetLastError() == ERROR_OPERATION_ABORTED) g_prompt_interrupted = true;
         if (g_prompt_interrupted) return SecretBytes{};
         if (!read) return Failure::io(last_error_text("cannot read the password"));
         if (got == 0 || (!line.text.empty() && line.text.back() == L'\n')) break;

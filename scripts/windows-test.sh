@@ -22,8 +22,9 @@ cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.c
   -DCMAKE_PREFIX_PATH="$prefix/googletest;$prefix/json"
 # Test discovery runs the test program under Wine, which makes the prefix the first time.
 cmake --build "$windows_build"
-# One Wine process for the whole core suite: ctest would start one per case.
+# One Wine process for each suite: ctest would start one per case.
 /usr/lib/wine/wine64 "$windows_build/cloakwing-core-tests.exe"
+/usr/lib/wine/wine64 "$windows_build/cloakwing-cli-lib-tests.exe"
 
 # The command-line suite, driving cloakwing-cli.exe. Left out, with the reason:
 skipped=(

@@ -21,7 +21,12 @@ inline int errno_of(DWORD error) {
         case ERROR_LOCK_VIOLATION:
             return EACCES;
         case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
         default:
             return EIO;
     }

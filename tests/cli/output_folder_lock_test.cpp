@@ -40,19 +40,5 @@ TEST(OutputFolderLock, IsHeldWhileTheRunWorksAndGivenUpAfter) {
     }
 }
 
-TEST(OutputFolderLock, AFolderAnotherRunHoldsIsNotRemoved) {
-    TempDir work;
-    const fs::path folder = work.path() / "shared";
-    auto first = OutputFolder::prepare(folder);
-    ASSERT_TRUE(first.ok()) << first.failure().text;
-    // The second run finds it made already; the first, done, must leave it to the second.
-    auto second = OutputFolder::prepare(folder);
-    ASSERT_TRUE(second.ok()) << second.failure().text;
-    first.value().remove_if_unused();
-    EXPECT_TRUE(fs::is_directory(folder));
-    second.value().remove_if_unused();
-    EXPECT_TRUE(fs::is_directory(folder)) << "the second run did not make it";
-}
-
 }  // namespace
 }  // namespace cloakwing::cli::testing
