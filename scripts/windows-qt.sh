@@ -38,6 +38,27 @@ trap 'rm -rf "$work" "$staging"' EXIT
 fetch_source Qt qt6-base "$qt_version" "${qt_version%%-*}-" "$work"
 qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
 
+# Debian's source leaves out the Wintab headers (not free), which the Windows platform plugin
+# reads tablets with. Pens still reach the window through Windows' pointer messages; only the
+# old Wintab path goes, and with it the plugin's need for the headers.
+windows_plugin=$qt_src/src/plugins/platforms/windows
+sed -i '/^ *qwindowstabletsupport\.cpp qwindowstabletsupport\.h$/d' "$windows_plugin/CMakeLists.txt"
+sed -i 's/QT_CONFIG(tabletevent)/0/' "$windows_plugin/qwindowscontext.cpp"
+perl -0pi -e 's/#if QT_CONFIG\(tabletevent\)\n(#  include "qwindowstabletsupport\.h")/#if 0\n$1/' \
+  "$windows_plugin/qwindowspointerhandler.cpp"
+! grep -q qwindowstabletsupport "$windows_plugin/CMakeLists.txt"
+# This Qt leaves the choice between OpenGL libraries on when OpenGL itself is off, and the
+# plugin's window then names OpenGL classes that were never built: the choice goes with it.
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+  "$windows_plugin/qwindowswindow.cpp"
+[ "$(grep -c 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$windows_plugin/qwindowswindow.cpp")" = 2 ]
+# Likewise the DirectWrite font database is built into Qt Gui only with Direct2D, which is off,
+# but the plugin offers it whenever DirectWrite 3 is there.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+  "$windows_plugin/qwindowsintegration.cpp"
+[ "$(grep -c 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' \
+  "$windows_plugin/qwindowsintegration.cpp")" = 2 ]
+
 # The bundled third-party code (zlib, libpng, HarfBuzz, PCRE2, double-conversion) stands in
 # for libraries Debian has no mingw-w64 build of; the toolchain file keeps the Linux ones out.
 # Of the image formats only PNG (the banner, the icon) and ICO are kept; JPEG and GIF go.
