@@ -14,7 +14,7 @@ libcrypto_from_debian() {
   fetch_source OpenSSL openssl "$version" "${version%.*}." "$work"
   source=$(find "$work" -maxdepth 1 -type d -name 'openssl-*' | head -n1)
   (
-    cd "$source"
+    cd "$source" || exit 1
     ./Configure "$@" \
       no-shared no-module no-tests no-engine no-dso no-legacy no-ui-console \
       no-comp no-srp no-ct no-cms no-ts no-ocsp \

@@ -46,7 +46,10 @@ sed -i '/^ *qwindowstabletsupport\.cpp qwindowstabletsupport\.h$/d' "$windows_pl
 sed -i 's/QT_CONFIG(tabletevent)/0/' "$windows_plugin/qwindowscontext.cpp"
 perl -0pi -e 's/#if QT_CONFIG\(tabletevent\)\n(#  include "qwindowstabletsupport\.h")/#if 0\n$1/' \
   "$windows_plugin/qwindowspointerhandler.cpp"
-! grep -q qwindowstabletsupport "$windows_plugin/CMakeLists.txt"
+if grep -q qwindowstabletsupport "$windows_plugin/CMakeLists.txt"; then
+  echo "the Windows plugin's Wintab sources are still listed" >&2
+  exit 1
+fi
 # This Qt leaves the choice between OpenGL libraries on when OpenGL itself is off, and the
 # plugin's window then names OpenGL classes that were never built: the choice goes with it.
 sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
