@@ -25,7 +25,8 @@ export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
 # The toolchain file links every program statically. Qt's DLLs load the mingw runtime as DLLs,
 # so the window does too: one C++ runtime in the process, not one inside the .exe and another
 # beside it.
-cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+. scripts/cross-build-folder.sh
+configure_against "$prefix;$qt" "$windows_build" -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= \
   -DCLOAKWING_WINDOWS_PREFIX="$prefix;$qt" -DCLOAKWING_BUILD_UI=ON -DCLOAKWING_BUILD_BENCH=OFF \
   -DBUILD_TESTING=OFF -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
