@@ -6,14 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace cloakwing::cli {
 
 class FolderHold {
   public:
-    enum class Taken { held, unheld, vanished };
-
     FolderHold() = default;
     FolderHold(FolderHold&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
     FolderHold& operator=(FolderHold&& other) noexcept {
@@ -25,14 +24,15 @@ class FolderHold {
     }
     ~FolderHold() { release(); }
 
-    // Holds `folder`. `vanished` when it is gone (another run removed it between our making it
-    // and our holding it); `unheld` when the file system keeps no such holds, where nothing
-    // can be told and holding nothing does no harm.
-    static Taken take(const std::filesystem::path& folder, FolderHold& hold);
+    // Holds `folder`; nothing when it is gone (another run removed it between our making it and
+    // our holding it). Where the file system keeps no such holds, nothing can be told, and the
+    // hold is an empty one, which does no harm.
+    static std::optional<FolderHold> take(const std::filesystem::path& folder);
 
     void release();
 
   private:
+    explicit FolderHold(std::intptr_t handle) : handle_(handle) {}
     static constexpr std::intptr_t kNone = -1;
     // An open descriptor on POSIX systems, a HANDLE on Windows; kNone when nothing is held.
     std::intptr_t handle_ = kNone;

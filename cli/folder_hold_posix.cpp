@@ -14,13 +14,15 @@ void FolderHold::release() {
     if (handle_ != kNone) ::close(static_cast<int>(std::exchange(handle_, kNone)));
 }
 
-FolderHold::Taken FolderHold::take(const std::filesystem::path& folder, FolderHold& hold) {
-    hold.release();
+std::optional<FolderHold> FolderHold::take(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Taken::vanished : Taken::unheld;
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return FolderHold();
+    }
     if (::flock(fd, LOCK_SH) != 0) {
         ::close(fd);
-        return Taken::unheld;
+        return FolderHold();
     }
     // Removed between our open and our lock: the lock guards nothing.
     struct stat held {
@@ -28,10 +30,9 @@ FolderHold::Taken FolderHold::take(const std::filesystem::path& folder, FolderHo
     if (::fstat(fd, &held) != 0 || ::stat(folder.c_str(), &named) != 0 ||
         held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
         ::close(fd);
-        return Taken::vanished;
+        return std::nullopt;
     }
-    hold.handle_ = fd;
-    return Taken::held;
+    return FolderHold(fd);
 }
 
 bool remove_if_unheld(const std::filesystem::path& folder) {

@@ -15,8 +15,7 @@ void FolderHold::release() {
     if (handle_ != kNone) CloseHandle(as_handle(std::exchange(handle_, kNone)));
 }
 
-FolderHold::Taken FolderHold::take(const std::filesystem::path& folder, FolderHold& hold) {
-    hold.release();
+std::optional<FolderHold> FolderHold::take(const std::filesystem::path& folder) {
     // Shared with everyone for reading and writing, but not for deleting: while this handle is
     // open, removing the folder fails with a sharing violation, whoever tries.
     const HANDLE handle =
@@ -24,11 +23,10 @@ FolderHold::Taken FolderHold::take(const std::filesystem::path& folder, FolderHo
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Taken::vanished
-                                                                              : Taken::unheld;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        return FolderHold();
     }
-    hold.handle_ = reinterpret_cast<std::intptr_t>(handle);
-    return Taken::held;
+    return FolderHold(reinterpret_cast<std::intptr_t>(handle));
 }
 
 bool remove_if_unheld(const std::filesystem::path& folder) {

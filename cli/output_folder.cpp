@@ -70,9 +70,8 @@ Result<OutputFolder> OutputFolder::prepare(const fs::path& folder) {
             return levels.failure();
         }
         if (levels.value() == Levels::vanished) continue;
-        FolderHold hold;
-        if (FolderHold::take(absolute, hold) != FolderHold::Taken::vanished) {
-            return OutputFolder(absolute, std::move(made), std::move(hold));
+        if (auto hold = FolderHold::take(absolute)) {
+            return OutputFolder(absolute, std::move(made), std::move(*hold));
         }
     }
     OutputFolder(absolute, std::move(made), FolderHold()).remove_if_unused();

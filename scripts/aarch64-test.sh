@@ -17,7 +17,8 @@ cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cl
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 . scripts/cross-build-folder.sh
-configure_against "$prefix" "$aarch64_build" -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+configure_against "$prefix" "$aarch64_build" -S . -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCLOAKWING_AARCH64_PREFIX="$prefix" \
   -DCLOAKWING_BUILD_UI=OFF -DCLOAKWING_BUILD_BENCH=OFF \
   -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \

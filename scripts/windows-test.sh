@@ -16,7 +16,8 @@ cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cl
 export WINEPREFIX=$repo/$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 . scripts/cross-build-folder.sh
-configure_against "$prefix" "$windows_build" -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+configure_against "$prefix" "$windows_build" -S . -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCLOAKWING_WINDOWS_PREFIX="$prefix" -DCLOAKWING_BUILD_UI=OFF -DCLOAKWING_BUILD_BENCH=OFF \
   -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
   -DOPENSSL_ROOT_DIR="$prefix/openssl" -DOPENSSL_USE_STATIC_LIBS=ON \

@@ -5,7 +5,7 @@
 # DLLs it loads, the platform and style plugins beside it (Qt looks for plugins in the
 # program's folder, so no qt.conf is needed) and the banner Cloake.png, which the window reads
 # from the folder it is started in. Copy the folder anywhere and start cloakwing.exe in it.
-# Not part of the tests: Qt takes about an hour to build the first time.
+# Not part of the tests: Qt takes about 25 minutes to build the first time (HACKING.md).
 # Needs a Linux build (default build/) for the Uppercase table, as windows-test.sh does.
 # Usage: scripts/windows-window.sh [LINUX_BUILD]
 set -euo pipefail
@@ -26,7 +26,8 @@ export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
 # so the window does too: one C++ runtime in the process, not one inside the .exe and another
 # beside it.
 . scripts/cross-build-folder.sh
-configure_against "$prefix;$qt" "$windows_build" -S . -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+configure_against "$prefix;$qt" "$windows_build" -S . -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= \
   -DCLOAKWING_WINDOWS_PREFIX="$prefix;$qt" -DCLOAKWING_BUILD_UI=ON -DCLOAKWING_BUILD_BENCH=OFF \
   -DBUILD_TESTING=OFF -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
