@@ -17,7 +17,10 @@ deployed=$windows_build/Cloakwing
 
 prefix=$(scripts/windows-toolchain.sh | tail -n1)
 qt=$(scripts/windows-qt.sh | tail -n1)
-cmake --build "$linux_build" --target cloakwing_uppercase_table
+. scripts/debian-source.sh
+# fonts-wine: Wine's own Tahoma, which Windows' dialog font stands for (HACKING.md).
+install_missing fonts-wine fonts-liberation xvfb x11-utils openbox xdotool imagemagick python3
+cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli drag_source
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -70,4 +73,7 @@ while [ ${#pending[@]} -gt 0 ]; do
   done
 done
 x86_64-w64-mingw32-strip "$deployed"/*.dll "$deployed"/*/*.dll "$deployed/cloakwing.exe"
+
+tests/ui/run_window_under_wine.sh "$deployed" "$linux_build/tests/ui/drag_source" \
+  "$linux_build/cloakwing-cli" scripts/wine-fonts.conf "$windows_build" >&2
 echo "$repo/$deployed"

@@ -89,6 +89,23 @@ expect_banner() {
     fi
 }
 
+# Top-left corner of a window's client area, "X Y".
+corner_of() {
+    xwininfo -display "$display" -id "$1" |
+        sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd' '
+}
+
+# windows_in_stacking_order TITLE_PATTERN: the ids of the visible windows whose title matches
+# the xdotool pattern, the one at the bottom of the stack first.
+windows_in_stacking_order() {
+    local ours
+    ours=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+    xprop -display "$display" -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' |
+        awk -v ours="$ours" 'BEGIN { n = split(ours, ids, "\n")
+                                     for (i = 1; i <= n; i++) mine[sprintf("0x%x", ids[i])] = ids[i] }
+                             $0 in mine { print mine[$0] }'
+}
+
 take_screenshot() {
     sleep 0.5  # let the first frame settle
     import -display "$display" -window root "$1" || fail "screenshot failed"

@@ -11,21 +11,8 @@ drag_source=$(realpath "$2")
 shots=${3:+$(realpath "$3")}
 dialog_title="Delete or Hide Original?"
 
-# Top-left corner of a window's client area, "X Y".
-corner_of() {
-    xwininfo -display "$display" -id "$1" |
-        sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd' '
-}
-
 # The ids of the open delete-or-hide dialogs, oldest at the bottom of the stack first.
-dialogs_in_stacking_order() {
-    local ours
-    ours=$(xdotool search --onlyvisible --name "^${dialog_title//\?/\\?}\$" 2>/dev/null) || true
-    xprop -display "$display" -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' |
-        awk -v ours="$ours" 'BEGIN { n = split(ours, ids, "\n")
-                                     for (i = 1; i <= n; i++) mine[sprintf("0x%x", ids[i])] = ids[i] }
-                             $0 in mine { print mine[$0] }'
-}
+dialogs_in_stacking_order() { windows_in_stacking_order "^${dialog_title//\?/\\?}\$"; }
 
 wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
     local what=$1
