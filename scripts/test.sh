@@ -9,6 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# Every build below compiles through ccache, kept beside the cross-built libraries: a second run
+# on this machine, from any clone, compiles only what changed.
+export CCACHE_DIR=${CLOAKWING_CACHE:-/var/cache/cloakwing}/ccache CCACHE_MAXSIZE=2G
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
 # The Windows toolchain (a cross-built libcrypto, the first time) builds in the background at
 # low priority: the test runs and the fuzzers below leave a core idle most of the time.
 toolchain_log=$(mktemp)

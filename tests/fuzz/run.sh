@@ -19,26 +19,44 @@ mkdir -p "$dir/artifacts"
 corpus_root=$(mktemp -d)
 trap 'rm -rf "$corpus_root"' EXIT
 shopt -s nullglob
+declare -A pids
 
-for fuzzer in "${fuzzers[@]}"; do
-  binary="$dir/cloakwing-fuzz-$fuzzer"
-  log="$dir/$fuzzer.log"
-  regressions=(tests/fuzz/regressions/"$fuzzer"/*)
+# fuzz_one NAME: replays NAME's saved inputs, then fuzzes it; prints what it found and fails
+# with the fuzzer.
+fuzz_one() {
+  local fuzzer=$1
+  local binary="$dir/cloakwing-fuzz-$fuzzer" log="$dir/$fuzzer.log"
+  local regressions=(tests/fuzz/regressions/"$fuzzer"/*)
   if [ ${#regressions[@]} -gt 0 ]; then
     echo "== $fuzzer: replaying ${#regressions[@]} saved input(s)"
-    "$binary" "${regressions[@]}" >"$log" 2>&1 || { cat "$log"; exit 1; }
+    "$binary" "${regressions[@]}" >"$log" 2>&1 || { cat "$log"; return 1; }
   fi
   echo "== $fuzzer: fuzzing for ${seconds}s (log: $log)"
   mkdir "$corpus_root/$fuzzer"
   # New inputs go to a throw-away corpus; the seeds stay as the build made them.
-  checked_in=(tests/fuzz/corpus/"$fuzzer")
+  local checked_in=(tests/fuzz/corpus/"$fuzzer")
   [ -d "${checked_in[0]}" ] || checked_in=()
   if ! "$binary" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$fuzzer-" "$corpus_root/$fuzzer" "$dir/seeds/$fuzzer" \
     "${checked_in[@]}" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "== $fuzzer FAILED; the input is in $dir/artifacts/"
-    exit 1
+    return 1
   fi
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added)' "$log"
+}
+
+# One fuzzer per core, each for its full time; each one's report is printed whole when it ends.
+status=0
+for ((first = 0; first < ${#fuzzers[@]}; first += $(nproc))); do
+  batch=("${fuzzers[@]:first:$(nproc)}")
+  for fuzzer in "${batch[@]}"; do
+    fuzz_one "$fuzzer" >"$corpus_root/$fuzzer.report" 2>&1 &
+    pids[$fuzzer]=$!
+  done
+  for fuzzer in "${batch[@]}"; do
+    wait "${pids[$fuzzer]}" || status=1
+    cat "$corpus_root/$fuzzer.report"
+  done
 done
+exit "$status"
