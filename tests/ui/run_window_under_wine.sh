@@ -4,7 +4,7 @@
 # hands them to the window as a Windows drop), the Hide and Delete of the dialogs that follow,
 # then the .enc files dragged onto the Decrypt page. What comes back must be byte for byte what
 # went in, and the Linux command line must open what the Windows window wrote.
-# Usage: run_window_under_wine.sh <Cloakwing folder> <drag_source> <Linux cloakwing-cli>
+# Usage: [SIZE=WIDTHxHEIGHT] run_window_under_wine.sh <Cloakwing folder> <drag_source> <Linux cloakwing-cli>
 #                                 <wine-fonts.conf> [folder for a screenshot]
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
@@ -97,7 +97,7 @@ click_in_newest_dialog() {
         '[ "$(newest_dialog)" != "$dialog" ]'
 }
 
-start_xvfb 1280x1024x24
+start_xvfb "${SIZE:-1280x1024}x24"
 export DISPLAY=$display
 start_window_manager
 
