@@ -47,9 +47,9 @@ fuzz_one() {
 }
 
 # One fuzzer per core, each for its full time; each one's report is printed whole when it ends.
-status=0
-for ((first = 0; first < ${#fuzzers[@]}; first += $(nproc))); do
-  batch=("${fuzzers[@]:first:$(nproc)}")
+status=0 cores=$(nproc)
+for ((first = 0; first < ${#fuzzers[@]}; first += cores)); do
+  batch=("${fuzzers[@]:first:cores}")
   for fuzzer in "${batch[@]}"; do
     fuzz_one "$fuzzer" >"$corpus_root/$fuzzer.report" 2>&1 &
     pids[$fuzzer]=$!

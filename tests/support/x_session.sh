@@ -89,6 +89,33 @@ expect_banner() {
     fi
 }
 
+# wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds; fails with DESCRIPTION after SECONDS, or at once if the program ended.
+wait_for() {
+    local tenths=$(($1 * 10)) what=$2
+    shift 2
+    for _ in $(seq "$tenths"); do
+        "$@" && return
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$scratch/stderr.log")"
+        sleep 0.1
+    done
+    fail "$what"
+}
+
+# window_named TITLE: the id of a visible window titled exactly TITLE, if there is one.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+
+# drag FROM_X FROM_Y TO_X TO_Y: press, move there in small steps as a hand would, release.
+drag() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    for i in $(seq 1 15); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / 15)) $(($2 + ($4 - $2) * i / 15))
+        sleep 0.03
+    done
+    sleep 0.2
+    xdotool mouseup 1
+}
+
 # Top-left corner of a window's client area, "X Y".
 corner_of() {
     xwininfo -display "$display" -id "$1" |

@@ -14,31 +14,9 @@ dialog_title="Delete or Hide Original?"
 # The ids of the open delete-or-hide dialogs, oldest at the bottom of the stack first.
 dialogs_in_stacking_order() { windows_in_stacking_order "^${dialog_title//\?/\\?}\$"; }
 
-wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$scratch/stderr.log")"
-        sleep 0.1
-    done
-    fail "$what"
-}
-
 dialog_count_is() { [ "$(dialogs_in_stacking_order | wc -l)" -eq "$1" ]; }
-box_id() { xdotool search --onlyvisible --name '^Encrypted$' 2>/dev/null | head -1; }
+box_id() { window_named Encrypted; }
 box_is_up() { [ -n "$(box_id)" ]; }
-
-# drag FROM_X FROM_Y TO_X TO_Y: press, move there in small steps as a hand would, release.
-drag() {
-    xdotool mousemove "$1" "$2" mousedown 1
-    for i in $(seq 1 15); do
-        xdotool mousemove $(($1 + ($3 - $1) * i / 15)) $(($2 + ($4 - $2) * i / 15))
-        sleep 0.03
-    done
-    sleep 0.2
-    xdotool mouseup 1
-}
 
 run_at() {
     local size=$1
@@ -65,21 +43,21 @@ run_at() {
     "$drag_source" "${files[@]}" >"$scratch/drag.log" 2>/dev/null &
     local source_pid=$!
     local source_id=
-    wait_for "no drag source window" eval 'source_id=$(xdotool search --onlyvisible --name "^drag source$" 2>/dev/null | head -1); [ -n "$source_id" ]'
+    wait_for 10 "no drag source window" eval 'source_id=$(window_named "drag source"); [ -n "$source_id" ]'
     local sx sy
     read -r sx sy < <(corner_of "$source_id")
     drag $((sx + 60)) $((sy + 60)) $((x + 310)) $((y + 252))
-    wait_for "the drag did not end" grep -q . "$scratch/drag.log"
+    wait_for 10 "the drag did not end" grep -q . "$scratch/drag.log"
     grep -q dropped "$scratch/drag.log" || fail "$size: the drop zone refused the files"
 
     # Each file: its dialog, then the "Encrypted" box, dismissed with Enter.
     local box= previous_box=
     for n in $(seq 1 10); do
-        wait_for "file $n: no 'Encrypted' box" eval 'box=$(box_id); [ -n "$box" ] && [ "$box" != "$previous_box" ]'
+        wait_for 10 "file $n: no 'Encrypted' box" eval 'box=$(box_id); [ -n "$box" ] && [ "$box" != "$previous_box" ]'
         xdotool windowactivate --sync "$box" key Return
         previous_box=$box
     done
-    wait_for "the last box stayed" eval '! box_is_up' 
+    wait_for 10 "the last box stayed" eval '! box_is_up' 
     kill "$source_pid" 2>/dev/null || true
     wait "$source_pid" 2>/dev/null || true
 

@@ -21,19 +21,6 @@ export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 export FONTCONFIG_FILE=$fonts_conf
 trap 'stop_session; /usr/lib/wine/wineserver -k 2>/dev/null || true; cleanup' EXIT
 
-wait_for() {  # wait_for SECONDS DESCRIPTION COMMAND...
-    local tenths=$(($1 * 10)) what=$2
-    shift 2
-    for _ in $(seq "$tenths"); do
-        "$@" && return
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$scratch/stderr.log")"
-        sleep 0.1
-    done
-    fail "$what"
-}
-
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-
 # The newest delete-or-hide dialog: the last of ours in the stacking order.
 newest_dialog() { windows_in_stacking_order '^Delete or Hide Original\?$' | tail -n1; }
 
@@ -56,14 +43,7 @@ drag_onto_zone() {
         'source_id=$(window_named "drag source"); [ -n "$source_id" ]'
     local sx sy
     read -r sx sy < <(corner_of "$source_id")
-    xdotool mousemove $((sx + 60)) $((sy + 60)) mousedown 1
-    for i in $(seq 1 15); do
-        xdotool mousemove $((sx + 60 + (zone_x - sx - 60) * i / 15)) \
-            $((sy + 60 + (zone_y - sy - 60) * i / 15))
-        sleep 0.05
-    done
-    sleep 0.3
-    xdotool mouseup 1
+    drag $((sx + 60)) $((sy + 60)) "$zone_x" "$zone_y"
     wait_for 10 "the drag did not end" grep -q . "$scratch/drag.log"
     grep -q dropped "$scratch/drag.log" || fail "the drop zone refused the files"
     kill "$source_pid" 2>/dev/null || true
