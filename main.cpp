@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "ui/cloaker_app.h"
+#include "ui/window/cloaker_app.h"
 #include "core/process_safety.h"
-#include "ui/startup.h"
+#include "ui/window/startup.h"
 
 int main(int argc, char* argv[]) {
     cloakwing::protect_process();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/base64url/base64url.h"
-#include "core/fernet/cbc_hmac_kernel.h"
-#include "core/base/cpu_features.h"
+#include "core/kernels/cbc_hmac_kernel.h"
+#include "core/kernels/cpu_features.h"
 #include "core/fernet/fernet.h"
 #include "core/fernet/fernet_stream.h"
 

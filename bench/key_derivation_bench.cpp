@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/base/cpu_features.h"
+#include "core/kernels/cpu_features.h"
 #include "core/keys/key_derivation.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/keys/key_derivation.h"
-#include "core/keys/key_prefetch.h"
+#include "core/batch/key_prefetch.h"
 
 namespace {
 

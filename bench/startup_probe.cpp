@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/cloaker_app.h"
-#include "ui/startup.h"
+#include "ui/window/cloaker_app.h"
+#include "ui/window/startup.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <variant>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "cli/file_commands.h"
-#include "cli/interruption.h"
-#include "cli/output_folder.h"
-#include "cli/password_prompt.h"
-#include "cli/printable.h"
-#include "cli/terminal.h"
+#include "cli/commands/arguments.h"
+#include "cli/commands/file_commands.h"
+#include "cli/console/interruption.h"
+#include "cli/commands/output_folder.h"
+#include "cli/console/password_prompt.h"
+#include "cli/console/printable.h"
+#include "cli/console/terminal.h"
 #include "core/base/secret_bytes.h"
 #include "core/console.h"
 #include "core/files/file_names.h"

@@ -1,8 +1,7 @@
 #pragma once
 // core/base: what every room of the core uses and that knows nothing of files, keys or tokens:
-// Result and Failure, wiped buffers, checked preconditions, the exception guard, threads for
-// batches, random bytes, processor features, SHA-256 blocks and HMAC chains. Includes nothing
-// above it.
+// Result and Failure, wiped buffers, checked preconditions, the exception guard, the work
+// queue and its threads, random bytes. Includes nothing above it.
 //
 // Failures inside the core are values: every fallible operation returns a Result, and only
 // the edges (window, command line) decide how a failure is shown.

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/base64url/base64url_kernels.h"
-#include "core/base/cpu_features.h"
+#include "core/kernels/base64url_kernels.h"
 
 namespace cloakwing::base64url {
 namespace {
@@ -31,11 +30,6 @@ std::optional<std::size_t> padding_of(std::string_view group) {
 }
 
 }  // namespace
-
-Kernel fastest_kernel() {
-    static const Kernel fastest = cpu::has_avx2() ? Kernel::avx2 : Kernel::scalar;
-    return fastest;
-}
 
 std::size_t encode_to(std::span<const std::uint8_t> bytes, char* dest, Kernel kernel) {
     const std::size_t whole = bytes.size() / kGroupBytes * kGroupBytes;

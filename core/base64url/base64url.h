@@ -1,6 +1,6 @@
 #pragma once
-// core/base64url: URL-safe Base64, the strict codec and its scalar and AVX2 kernels. Uses only
-// core/base.
+// core/base64url: URL-safe Base64, the strict codec over the kernels of core/kernels. Uses
+// core/base and core/kernels.
 //
 // URL-safe Base64 with "=" padding (RFC 4648, section 5), as Fernet tokens and keys use it.
 // Decoding is strict: only the URL-safe alphabet, padding only at the end, and no stray bits,
@@ -14,14 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kernels/base64url_kernels.h"
+
 namespace cloakwing::base64url {
 
-enum class Kernel {
-    avx2,    // only where the processor has it
-    scalar,  // everywhere
-};
-// AVX2 where this processor has it, scalar otherwise.
-Kernel fastest_kernel();
 
 // Whether the text may end with a padded group, that is, whether it is the last of the text.
 enum class Padding { refused, allowed_at_end };

@@ -11,7 +11,7 @@
 
 #include "core/base/batch_worker.h"
 #include "core/base/random.h"
-#include "core/fernet/cbc_hmac_kernel.h"
+#include "core/kernels/cbc_hmac_kernel.h"
 #include "core/fernet/token_mac.h"
 
 namespace cloakwing {

@@ -1,7 +1,8 @@
 #pragma once
-// core/files: file access: reading, temporaries with no name or a locked one, never-overwrite
-// naming, name limits, file names, chunks read ahead; the system calls behind them in *_posix.cpp
-// and *_windows.cpp. Uses only core/base.
+// core/files: every system call the programs make about files and folders, behind small
+// interfaces: reading, temporaries with no name or a locked one, never-overwrite naming, name
+// limits, file names, chunks read ahead, a file's identity, hiding a file, holding a folder;
+// the calls themselves in *_posix.cpp and *_windows.cpp. Uses only core/base.
 //
 // File access for the file operations: reading in chunks, and writing through a temporary
 // file that only takes its final name once it is complete and on stable storage. An existing

@@ -12,7 +12,7 @@
 
 #include "core/base/result.h"
 #include "core/base/secret_bytes.h"
-#include "core/base/sha256_kernels.h"
+#include "core/kernels/sha256_kernels.h"
 
 namespace cloakwing {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "core/file_step.h"
+#include "cli/commands/arguments.h"
+#include "core/batch/file_step.h"
 #include "core/files/temporary_files.h"
 #include "tests/cli/cli_runner.h"
 

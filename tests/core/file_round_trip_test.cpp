@@ -7,7 +7,7 @@
 #include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
-#include "core/file_step.h"
+#include "core/batch/file_step.h"
 #include "core/keys/key_derivation.h"
 #include "tests/core/support/test_support.h"
 

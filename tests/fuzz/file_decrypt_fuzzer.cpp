@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/fernet/fernet.h"
-#include "core/file_step.h"
+#include "core/batch/file_step.h"
 #include "core/keys/key_derivation.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_key.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/file_operations.h"
-#include "core/file_step.h"
+#include "core/batch/file_step.h"
 #include "tests/core/support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_operations.h"
-#include "core/file_step.h"
+#include "core/batch/file_step.h"
 #include "tests/core/resources/heap_watch.h"
 #include "tests/core/support/test_support.h"
 

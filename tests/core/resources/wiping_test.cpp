@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/file_commands.h"
-#include "core/file_step.h"
+#include "cli/commands/file_commands.h"
+#include "core/batch/file_step.h"
 #include "core/files/temporary_files.h"
 #include "tests/core/resources/heap_watch.h"
 #include "tests/core/support/test_support.h"

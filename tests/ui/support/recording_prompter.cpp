@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "ui/delete_or_hide_dialog.h"
+#include "ui/dialogs/delete_or_hide_dialog.h"
 
 namespace cloakwing::testing {
 

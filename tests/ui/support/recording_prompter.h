@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/prompter.h"
+#include "ui/dialogs/prompter.h"
 
 namespace cloakwing::testing {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/window_layout.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 

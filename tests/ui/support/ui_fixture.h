@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "tests/ui/support/recording_prompter.h"
-#include "ui/cloaker_app.h"
+#include "ui/window/cloaker_app.h"
 
 class QLineEdit;
 

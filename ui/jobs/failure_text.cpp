@@ -1,0 +1,26 @@
+#include "ui/jobs/failure_text.h"
+
+#include <QDir>
+
+#include "core/messages.h"
+#include "ui/pages/qt_paths.h"
+
+namespace cloakwing {
+
+QString failure_reason(const FileOutcome& outcome) {
+    if (outcome.kind == FileOutcome::Kind::wrong_password_or_damaged) {
+        return QString::fromUtf8(kWrongPasswordOrDamageText);
+    }
+    return QString::fromStdString(outcome.reason);
+}
+
+std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome) {
+    // A missing or unreadable input's reason already says "cannot open <file>: ...".
+    if (outcome.kind == FileOutcome::Kind::not_a_file) return failure_reason(outcome).toStdString();
+    // Bytes that are no UTF-8 reach the console as replacement signs, as on screen.
+    return (QDir::toNativeSeparators(to_qstring(file)) + QStringLiteral(": ") +
+            failure_reason(outcome))
+        .toStdString();
+}
+
+}  // namespace cloakwing

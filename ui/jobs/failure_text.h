@@ -1,0 +1,20 @@
+#pragma once
+// How a file that did not go through is named and explained: the console line names the
+// file as the command line does, and the box adds the reason the core gave.
+
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "core/batch/file_step.h"
+
+namespace cloakwing {
+
+// "<file>: <reason>", or the reason alone where it names the file already. Goes after the
+// console prefix.
+std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome);
+
+// "wrong password or corrupted file", or the system's reason ("... No space left on device").
+QString failure_reason(const FileOutcome& outcome);
+
+}  // namespace cloakwing

@@ -1,0 +1,86 @@
+#pragma once
+// ui/: the Qt window over the core. ui/window: the main window, its banner, theme and start-up;
+// ui/pages, ui/dialogs and ui/jobs below it.
+//
+// The main window: banner, Encrypt and Decrypt tabs, and the delete-or-hide dialogs it opens.
+
+#include <QPixmap>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/base/result.h"
+#include "ui/dialogs/delete_check.h"
+#include "ui/jobs/file_job.h"
+#include "ui/dialogs/input_grab.h"
+#include "ui/dialogs/prompter.h"
+#include "ui/pages/qt_paths.h"
+
+class QLineEdit;
+class QTabWidget;
+
+namespace cloakwing {
+
+class DropZone;
+
+// What start-up settles before the window is built.
+struct AppSetup {
+    std::filesystem::path working_folder;  // the two output folders are made here
+    QString icon_path;
+    QString banner_path;
+};
+
+class CloakerApp final : public QWidget {
+    Q_OBJECT
+  public:
+    // Fails, before anything is shown, when the icon cannot be read or a folder not made.
+    static Result<std::unique_ptr<CloakerApp>> create(const AppSetup& setup,
+                                                      std::unique_ptr<Prompter> prompter);
+
+    // Opens a dialog for `file` that takes the input grab, and returns at once. With `read`,
+    // Delete first checks that the file is still what was processed.
+    void ask_delete_or_hide(const std::filesystem::path& file,
+                            std::optional<SourceRead> read = std::nullopt);
+
+    InputGrab& input_grab() { return grab; }
+    const std::filesystem::path& encryption_folder_path() const { return encryption_folder; }
+    const std::filesystem::path& decryption_folder_path() const { return decryption_folder; }
+
+  public slots:
+    void on_encrypt_drop(const cloakwing::PathList& paths);
+    void on_decrypt_drop(const cloakwing::PathList& paths);
+
+  private:
+    CloakerApp(const QIcon& icon, std::filesystem::path encryption_folder,
+               std::filesystem::path decryption_folder, std::unique_ptr<Prompter> prompter);
+    void create_widgets(Result<QPixmap> banner);
+    void build_encrypt_tab();
+    void build_decrypt_tab();
+    // What the file chooser a drop zone opens on a click says and shows.
+    struct Chooser {
+        QString title;
+        QString filter;
+    };
+    // Drops, and files chosen after a click, reach the page's handler queued: the drop
+    // finishes first, so the file manager is not kept waiting while boxes and jobs run.
+    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
+                           const Chooser& chooser);
+
+    std::filesystem::path encryption_folder;
+    std::filesystem::path decryption_folder;
+    QPixmap logo;
+    QTabWidget* tabs = nullptr;
+    QWidget* encrypt_tab = nullptr;
+    QWidget* decrypt_tab = nullptr;
+    QLineEdit* encrypt_password_entry = nullptr;
+    DropZone* encrypt_drop = nullptr;
+    QLineEdit* decrypt_password_entry = nullptr;
+    DropZone* decrypt_drop = nullptr;
+
+    std::unique_ptr<Prompter> prompter;
+    InputGrab grab;
+    FileJob jobs;
+};
+
+}  // namespace cloakwing

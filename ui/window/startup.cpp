@@ -1,0 +1,41 @@
+#include "ui/window/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "ui/dialogs/prompter.h"
+#include "ui/pages/qt_paths.h"
+
+namespace cloakwing {
+
+Result<AppSetup> enter_working_folder(const AppLocation& location) {
+    const QString logo_in_resources =
+        QDir(location.resource_folder).filePath(QLatin1String(kLogoFileName));
+    if (location.packaged) {
+        if (!QDir().mkpath(location.working_folder) || !QDir::setCurrent(location.working_folder)) {
+            return Failure::io("cannot use the folder " + location.working_folder.toStdString());
+        }
+        return AppSetup{to_path(location.working_folder), logo_in_resources, logo_in_resources};
+    }
+    // The banner goes by its bare name, so it is looked for where the program was started.
+    return AppSetup{to_path(QDir::currentPath()), logo_in_resources,
+                    QString::fromLatin1(kLogoFileName)};
+}
+
+Result<std::unique_ptr<CloakerApp>> start_main_window() {
+    const auto location =
+        locate_app(QCoreApplication::applicationDirPath(),
+                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    auto setup = enter_working_folder(location);
+    if (!setup) return setup.failure();
+    return CloakerApp::create(setup.value(), std::make_unique<DialogPrompter>());
+}
+
+int start_failed(const Failure& failure) {
+    std::fprintf(stderr, "Cloakwing cannot start: %s\n", failure.text.c_str());
+    return 1;
+}
+
+}  // namespace cloakwing

@@ -1,0 +1,23 @@
+#pragma once
+// The start steps before the window: settle the working folder and where the logo is read.
+
+#include <memory>
+
+#include "ui/window/app_location.h"
+#include "ui/window/cloaker_app.h"
+#include "core/base/result.h"
+
+namespace cloakwing {
+
+// Packaged, makes the per-user working folder and enters it; unpackaged, stays where the
+// program was started. Either way says where the icon and the banner come from.
+Result<AppSetup> enter_working_folder(const AppLocation& location);
+
+// Every start step of the program up to the built, not yet shown, main window: the folders
+// from the program's place, then the window with real boxes and file chooser.
+Result<std::unique_ptr<CloakerApp>> start_main_window();
+
+// Reports a start-up failure on standard error and returns the exit status for it.
+int start_failed(const Failure& failure);
+
+}  // namespace cloakwing
