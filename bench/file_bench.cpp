@@ -21,13 +21,13 @@ void BM_EncryptFile(benchmark::State& state) {
     ScratchFolder scratch;
     const fs::path input = make_sample_file(scratch.path(), "data.bin", size);
     for (auto _ : state) {
-        auto encrypted = cloakwing::try_encrypt_file(input, kPassword, scratch.path());
-        if (!encrypted) {
-            state.SkipWithError(encrypted.failure().text.c_str());
+        auto encrypted = cloakwing::encrypt_file(input, kPassword, scratch.path());
+        if (!encrypted.succeeded()) {
+            state.SkipWithError(encrypted.reason.c_str());
             break;
         }
         state.PauseTiming();
-        fs::remove(encrypted.value());
+        fs::remove(encrypted.written);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -37,21 +37,21 @@ void BM_DecryptFile(benchmark::State& state) {
     const auto size = static_cast<std::uint64_t>(state.range(0));
     ScratchFolder scratch;
     const fs::path input = make_sample_file(scratch.path(), "data.bin", size);
-    const auto encrypted = cloakwing::try_encrypt_file(input, kPassword, scratch.path());
+    const auto encrypted = cloakwing::encrypt_file(input, kPassword, scratch.path());
     fs::remove(input);
-    if (!encrypted) {
-        state.SkipWithError(encrypted.failure().text.c_str());
+    if (!encrypted.succeeded()) {
+        state.SkipWithError(encrypted.reason.c_str());
         return;
     }
     for (auto _ : state) {
-        auto decrypted = cloakwing::try_decrypt_into_folder(encrypted.value(), kPassword,
+        auto decrypted = cloakwing::decrypt_file(encrypted.written, kPassword,
                                                             scratch.path());
-        if (!decrypted) {
-            state.SkipWithError(decrypted.failure().text.c_str());
+        if (!decrypted.succeeded()) {
+            state.SkipWithError(decrypted.reason.c_str());
             break;
         }
         state.PauseTiming();
-        fs::remove(decrypted.value().path);
+        fs::remove(decrypted.written);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -59,22 +59,22 @@ int run(const fs::path& input, const std::string& password, const fs::path& fold
     const fs::path copy = folder / input.filename();
     std::optional<fs::path> encrypted;
     const double encrypt_seconds = seconds_for([&] {
-        auto result = cloakwing::try_encrypt_file(input, password, folder);
-        if (result)
-            encrypted = std::move(result).value();
+        auto result = cloakwing::encrypt_file(input, password, folder);
+        if (result.succeeded())
+            encrypted = result.written;
         else
-            std::fprintf(stderr, "encryption failed: %s\n", result.failure().text.c_str());
+            std::fprintf(stderr, "encryption failed: %s\n", result.reason.c_str());
     });
     if (!encrypted) return 1;
     report("encrypted", fs::file_size(input), encrypt_seconds);
 
     std::optional<fs::path> decrypted;
     const double decrypt_seconds = seconds_for([&] {
-        auto result = cloakwing::try_decrypt_into_folder(*encrypted, password, folder);
-        if (result)
-            decrypted = std::move(result).value().path;
+        auto result = cloakwing::decrypt_file(*encrypted, password, folder);
+        if (result.succeeded())
+            decrypted = result.written;
         else
-            std::fprintf(stderr, "decryption failed: %s\n", result.failure().text.c_str());
+            std::fprintf(stderr, "decryption failed: %s\n", result.reason.c_str());
     });
     if (!decrypted) return 1;
     report("decrypted", fs::file_size(*decrypted), decrypt_seconds);

@@ -7,14 +7,12 @@
 
 #include "core/base/random.h"
 #include "core/base/secret_bytes.h"
-#include "core/console.h"
 #include "core/fernet/fernet.h"
 #include "core/files/chunk_reader.h"
 #include "core/files/file_io.h"
 #include "core/files/file_names.h"
 #include "core/files/name_length.h"
 #include "core/keys/key_derivation.h"
-#include "core/messages.h"
 
 namespace cloakwing {
 
@@ -71,11 +69,9 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-}  // namespace
-
-Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                  const fs::path& output_folder, const ProgressFn& progress,
-                                  std::optional<PreparedKey> made_ahead) {
+Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view password_utf8,
+                              const fs::path& output_folder, const ProgressFn& progress,
+                              std::optional<PreparedKey> made_ahead) {
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
@@ -107,8 +103,6 @@ Result<fs::path> try_encrypt_file(const fs::path& file_path, std::string_view pa
     // The encrypted file is no more readable than its source.
     return output.value().commit(wanted_name, input.value().permissions());
 }
-
-namespace {
 
 Result<std::string> plain_name_of(const fs::path& encrypted_path) {
     const std::string name = name_of(encrypted_path);
@@ -165,13 +159,16 @@ Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
     return OutputFile::create_in(folder_of(input_path));
 }
 
-}  // namespace
+struct DecryptedFile {
+    fs::path path;
+    // Set when the file went beside the ".enc" file: why `folder` did not take it.
+    std::optional<Failure> move_failure;
+};
 
-Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
-                                              std::string_view password_utf8,
-                                              const fs::path& folder, const ProgressFn& progress,
-                                              WhenFolderRefuses when_refused,
-                                              std::optional<PreparedKey> made_ahead) {
+Result<DecryptedFile> decrypt_into_folder(const fs::path& file_path, std::string_view password_utf8,
+                                          const fs::path& folder, const ProgressFn& progress,
+                                          WhenFolderRefuses when_refused,
+                                          std::optional<PreparedKey> made_ahead) {
     auto plain_name = plain_name_of(file_path);
     if (!plain_name) return plain_name.failure();
     auto input = InputFile::open(file_path);
@@ -193,19 +190,49 @@ Result<DecryptedFile> try_decrypt_into_folder(const fs::path& file_path,
     return DecryptedFile{std::move(written).value(), std::move(refusal)};
 }
 
-std::optional<fs::path> encrypt_file(const fs::path& file_path, std::string_view password_utf8,
-                                     const fs::path& output_folder) {
-    auto result = try_encrypt_file(file_path, password_utf8, output_folder);
-    if (result) return std::move(result).value();
-    print_error_line(kEncryptionErrorPrefix, result.failure().text);
-    return std::nullopt;
+FileOutcome::Kind kind_of(const Failure& failure) {
+    switch (failure.kind) {
+        case Failure::Kind::invalid_token:
+            return FileOutcome::Kind::wrong_password_or_damaged;
+        case Failure::Kind::cancelled:
+            return FileOutcome::Kind::cancelled;
+        case Failure::Kind::io:
+            return failure.not_a_file ? FileOutcome::Kind::not_a_file : FileOutcome::Kind::failed;
+        case Failure::Kind::internal:
+            break;
+    }
+    return FileOutcome::Kind::failed;
 }
 
-std::optional<fs::path> decrypt_file(const fs::path& file_path, std::string_view password_utf8) {
-    auto result = try_decrypt_into_folder(file_path, password_utf8, folder_of(file_path));
-    if (result) return std::move(result).value().path;
-    print_error_line(kDecryptionErrorPrefix, result.failure().text);
-    return std::nullopt;
+}  // namespace
+
+FileOutcome::FileOutcome(const Failure& failure) : kind(kind_of(failure)), reason(failure.text) {}
+
+FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                         const fs::path& output_folder, const ProgressFn& progress,
+                         MadeAhead made_ahead) {
+    if (!made_ahead) return FileOutcome(made_ahead.failure());
+    auto encrypted = encrypt_into(file_path, password_utf8, output_folder, progress,
+                                  std::move(made_ahead).value());
+    if (!encrypted) return FileOutcome(encrypted.failure());
+    return {FileOutcome::Kind::written, std::move(encrypted).value(), {}};
+}
+
+FileOutcome decrypt_file(const fs::path& file_path, std::string_view password_utf8,
+                         const fs::path& folder, WhenFolderRefuses when_refused,
+                         const ProgressFn& progress, MadeAhead made_ahead) {
+    if (!made_ahead) return FileOutcome(made_ahead.failure());
+    if (!is_encrypted_file_name(name_of(file_path))) {
+        return {FileOutcome::Kind::not_encrypted_name, {}, "not an encrypted file name"};
+    }
+    auto decrypted = decrypt_into_folder(file_path, password_utf8, folder, progress, when_refused,
+                                         std::move(made_ahead).value());
+    if (!decrypted) return FileOutcome(decrypted.failure());
+    DecryptedFile& file = decrypted.value();
+    if (file.move_failure) {
+        return {FileOutcome::Kind::written_beside, std::move(file.path), file.move_failure->text};
+    }
+    return {FileOutcome::Kind::written, std::move(file.path), {}};
 }
 
 }  // namespace cloakwing

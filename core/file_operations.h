@@ -1,4 +1,9 @@
 #pragma once
+// core/: the library both programs run, no Qt. Its entry files say what happens to one file
+// (this header), what a password must be (password_rules.h), every shared text
+// (messages.h), console lines and what a process does first; the rooms below do the work, and
+// core/batch runs a whole list of files through them.
+//
 // Turning one file into one encrypted file and back.
 //
 // An encrypted file is a 16-byte salt, drawn anew for every file, followed by a Fernet token
@@ -12,10 +17,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "core/keys/prepared_key.h"
 #include "core/base/result.h"
+#include "core/keys/prepared_key.h"
 
 namespace cloakwing {
 
@@ -23,13 +29,28 @@ namespace cloakwing {
 // then fails with Failure::Kind::cancelled and leaves nothing behind.
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-// Encrypts `file_path` into `output_folder`/<name>.enc (or a numbered free name) and returns
-// the path written. A salt and key `made_ahead` are used instead of new ones.
-Result<std::filesystem::path> try_encrypt_file(const std::filesystem::path& file_path,
-                                               std::string_view password_utf8,
-                                               const std::filesystem::path& output_folder,
-                                               const ProgressFn& progress = {},
-                                               std::optional<PreparedKey> made_ahead = {});
+// What became of one file, for the front end to show.
+struct FileOutcome {
+    enum class Kind {
+        written,             // `written` holds the new file
+        written_beside,      // decrypted beside the ".enc": the folder refused, `reason` says why
+        not_a_file,          // missing, a folder, a device: `reason` names the file
+        not_encrypted_name,  // a decryption input whose name does not end in ".enc"
+        wrong_password_or_damaged,
+        failed,  // the file system or the crypto library refused: `reason` says what
+        cancelled,
+    };
+    Kind kind;
+    std::filesystem::path written;
+    std::string reason;
+
+    FileOutcome(Kind kind_in, std::filesystem::path written_in = {}, std::string reason_in = {})
+        : kind(kind_in), written(std::move(written_in)), reason(std::move(reason_in)) {}
+    // A failure from around the operation (the job was stopped, or it threw) as its outcome.
+    explicit FileOutcome(const Failure& failure);
+
+    bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
+};
 
 // What to do when the folder a decrypted file should go to cannot take a file.
 enum class WhenFolderRefuses {
@@ -37,29 +58,22 @@ enum class WhenFolderRefuses {
     write_beside_input,  // next to the ".enc" file, and say why
 };
 
-struct DecryptedFile {
-    std::filesystem::path path;
-    // Set when the file went beside the ".enc" file: why `folder` did not take it.
-    std::optional<Failure> move_failure;
-};
+// Encrypts `file_path` into `output_folder`/<name>.enc (or a numbered free name). `made_ahead`
+// is what key derivation ahead made for this file (a salt with its key, none, or a failure,
+// which is then this file's outcome); with none, a salt and key are made here.
+FileOutcome encrypt_file(const std::filesystem::path& file_path, std::string_view password_utf8,
+                         const std::filesystem::path& output_folder,
+                         const ProgressFn& progress = {},
+                         MadeAhead made_ahead = std::optional<PreparedKey>());
 
 // Decrypts a ".enc" file straight into `folder`, under its name without ".enc" (or a numbered
 // free name), so a stray file beside the ".enc" cannot change its name and a ".enc" on a
-// read-only medium still decrypts. A key `made_ahead` is used when the salt the file holds
-// now is the one it was derived from; otherwise the key is derived again.
-Result<DecryptedFile> try_decrypt_into_folder(
-    const std::filesystem::path& file_path, std::string_view password_utf8,
-    const std::filesystem::path& folder, const ProgressFn& progress = {},
-    WhenFolderRefuses when_refused = WhenFolderRefuses::fail,
-    std::optional<PreparedKey> made_ahead = {});
-
-// The two operations for callers that want a failure on the console, as one line
-// "Encryption error: <text>" or "Decryption error: <text>" on standard output. decrypt_file
-// writes beside the ".enc" file.
-std::optional<std::filesystem::path> encrypt_file(const std::filesystem::path& file_path,
-                                                  std::string_view password_utf8,
-                                                  const std::filesystem::path& output_folder);
-std::optional<std::filesystem::path> decrypt_file(const std::filesystem::path& file_path,
-                                                  std::string_view password_utf8);
+// read-only medium still decrypts. A key `made_ahead` is used when the salt the file holds now
+// is the one it was derived from; otherwise the key is derived again.
+FileOutcome decrypt_file(const std::filesystem::path& file_path, std::string_view password_utf8,
+                         const std::filesystem::path& folder,
+                         WhenFolderRefuses when_refused = WhenFolderRefuses::fail,
+                         const ProgressFn& progress = {},
+                         MadeAhead made_ahead = std::optional<PreparedKey>());
 
 }  // namespace cloakwing

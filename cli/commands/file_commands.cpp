@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
-#include "cli/console/interruption.h"
 #include "cli/commands/output_folder.h"
+#include "cli/console/interruption.h"
 #include "cli/console/printable.h"
 #include "cli/console/progress_line.h"
-#include "core/base/exception_guard.h"
+#include "core/batch/batch.h"
 #include "core/console.h"
-#include "core/batch/file_step.h"
+#include "core/file_operations.h"
 #include "core/files/file_names.h"
-#include "core/batch/key_prefetch.h"
 #include "core/messages.h"
 
 namespace cloakwing::cli {
@@ -36,8 +35,6 @@ void print_written(const fs::path& written, PathEnding ending) {
     std::fputc('\0', stdout);
     std::fflush(stdout);
 }
-
-enum class Direction { encrypt, decrypt };
 
 // Shows what became of `file`; true when it was written.
 bool report(const FileOutcome& outcome, const std::string& file, Direction direction,
@@ -74,52 +71,62 @@ bool report(const FileOutcome& outcome, const std::string& file, Direction direc
     return false;
 }
 
-// Runs `step` (path, progress, key made ahead) on each file in turn while `keys` derives the
-// keys of the next ones; leaving stops and joins its workers.
-template <class Step>
-Outcome for_each_file(std::span<const std::string> files, Direction direction, PathEnding ending,
-                      KeyPrefetch& keys, Step step) {
-    bool all_done = true;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const std::string& file = files[index];
-        if (caught_interruption() != 0) return Outcome::interrupted;
-        auto progress = progress_on_stderr(printable(name_of(path_from_utf8(file))));
-        const ProgressFn on_progress = progress_for(progress.get());
-        // Whatever the step throws (memory running out, most likely) ends as this file's
-        // failure: the temporary file has been removed by then, and the next file goes on.
-        const FileOutcome outcome =
-            guarded([&] { return step(path_from_utf8(file), on_progress, keys.take(index)); });
-        progress.reset();
-        all_done = report(outcome, file, direction, ending) && all_done;
+// Draws each file's progress line while it runs, stops at Ctrl-C, and reports each file.
+class ReportingSink final : public BatchSink {
+  public:
+    ReportingSink(std::span<const std::string> files, Direction direction, PathEnding ending)
+        : files_(files), direction_(direction), ending_(ending) {}
+
+    bool starting(std::size_t, const fs::path& file) override {
+        if (caught_interruption() != 0) return false;
+        line_ = progress_on_stderr(printable(name_of(file)));
+        return true;
     }
-    if (caught_interruption() != 0) return Outcome::interrupted;
-    return all_done ? Outcome::all_done : Outcome::some_failed;
+    FileOutcome run(std::size_t, const fs::path&, const FileWork& work) override {
+        return work(progress_for(line_.get()));
+    }
+    void finished(const FileReport& report) override {
+        line_.reset();
+        all_done_ =
+            cloakwing::cli::report(report.outcome, files_[report.index], direction_, ending_) &&
+            all_done_;
+    }
+
+    Outcome outcome() const {
+        if (caught_interruption() != 0) return Outcome::interrupted;
+        return all_done_ ? Outcome::all_done : Outcome::some_failed;
+    }
+
+  private:
+    std::span<const std::string> files_;
+    Direction direction_;
+    PathEnding ending_;
+    std::unique_ptr<ProgressLine> line_;
+    bool all_done_ = true;
+};
+
+Outcome run_files(std::span<const std::string> files, std::string_view password_utf8,
+                  BatchRequest request, PathEnding ending) {
+    // Names given as UTF-8 become paths the same way on every platform.
+    for (const std::string& file : files) request.files.push_back(path_from_utf8(file));
+    ReportingSink sink(files, request.direction, ending);
+    run_batch(request, password_utf8, sink);
+    return sink.outcome();
 }
 
 }  // namespace
 
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
                       const fs::path& folder, PathEnding ending) {
-    KeyPrefetch keys(files.size(), encryption_keys(password_utf8));
-    return for_each_file(
-        files, Direction::encrypt, ending, keys,
-        [&](const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead) {
-            return encrypt_one_file(file, password_utf8, folder, progress, std::move(made_ahead));
-        });
+    return run_files(files, password_utf8, {Direction::encrypt, {}, folder}, ending);
 }
 
 Outcome decrypt_files(std::span<const std::string> files, std::string_view password_utf8,
                       const fs::path& folder, PathEnding ending) {
     // A plain file lands only where it was asked to go: beside the ".enc" may be a shared
     // or synced folder.
-    KeyPrefetch keys(files.size(), decryption_keys(password_utf8, std::vector<fs::path>(
-                                                                      files.begin(), files.end())));
-    return for_each_file(
-        files, Direction::decrypt, ending, keys,
-        [&](const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead) {
-            return decrypt_one_file(file, password_utf8, folder, WhenFolderRefuses::fail, progress,
-                                    std::move(made_ahead));
-        });
+    return run_files(files, password_utf8,
+                     {Direction::decrypt, {}, folder, WhenFolderRefuses::fail}, ending);
 }
 
 }  // namespace cloakwing::cli

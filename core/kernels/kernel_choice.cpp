@@ -37,7 +37,9 @@ Kernel fastest_kernel() {
 }  // namespace cloakwing::sha256
 
 namespace cloakwing::base64url {
-Kernel fastest_kernel() { return cloakwing::kernels::chosen().avx2 ? Kernel::avx2 : Kernel::scalar; }
+Kernel fastest_kernel() {
+    return cloakwing::kernels::chosen().avx2 ? Kernel::avx2 : Kernel::scalar;
+}
 }  // namespace cloakwing::base64url
 
 namespace cloakwing {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/commands/arguments.h"
-#include "core/batch/file_step.h"
+#include "core/file_operations.h"
 #include "core/files/temporary_files.h"
 #include "tests/cli/cli_runner.h"
 
@@ -195,7 +195,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
         const fs::path check = work_.path() / "check";
         fs::create_directories(check);
         const FileOutcome opened =
-            decrypt_one_file(file, kPassword, check, WhenFolderRefuses::fail);
+            decrypt_file(file, kPassword, check, WhenFolderRefuses::fail);
         const bool good = opened.succeeded() && read_file(opened.written) == whole;
         fs::remove_all(check);
         return good;

@@ -7,7 +7,6 @@
 #include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
 #include "core/keys/key_derivation.h"
 #include "tests/core/support/test_support.h"
 
@@ -42,7 +41,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     write_file(input, plaintext);
 
     ProgressLog progress;
-    const FileOutcome encrypted = encrypt_one_file(input, kPassword, vault, progress.fn());
+    const FileOutcome encrypted = encrypt_file(input, kPassword, vault, progress.fn());
     ASSERT_EQ(encrypted.kind, FileOutcome::Kind::written) << encrypted.reason;
     EXPECT_EQ(encrypted.written, vault / "data.bin.enc");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin.enc"}));
@@ -52,7 +51,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     EXPECT_EQ(read_file(input), plaintext);
 
     progress = {};
-    const FileOutcome decrypted = decrypt_one_file(encrypted.written, kPassword, vault,
+    const FileOutcome decrypted = decrypt_file(encrypted.written, kPassword, vault,
                                                    WhenFolderRefuses::fail, progress.fn());
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "data.bin");
@@ -71,9 +70,9 @@ using EncryptedFile = TempFolderTest;
 
 TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     write_file(folder_ / "note.txt", bytes_of("attack at dawn"));
-    const auto encrypted = try_encrypt_file(folder_ / "note.txt", kPassword, folder_);
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes file = read_file(encrypted.value());
+    const auto encrypted = encrypt_file(folder_ / "note.txt", kPassword, folder_);
+    ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
+    const Bytes file = read_file(encrypted.written);
     ASSERT_GT(file.size(), 16u);
     const Bytes salt(file.begin(), file.begin() + 16);
     const std::string token(file.begin() + 16, file.end());
@@ -98,10 +97,10 @@ TEST_F(EncryptedFile, TokenCarriesTheTimeOfEncryptionInSeconds) {
                                               .count());
     };
     const std::uint64_t before = seconds_now();
-    const auto encrypted = try_encrypt_file(folder_ / "note.txt", kPassword, folder_);
+    const auto encrypted = encrypt_file(folder_ / "note.txt", kPassword, folder_);
     const std::uint64_t after = seconds_now();
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes file = read_file(encrypted.value());
+    ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
+    const Bytes file = read_file(encrypted.written);
     const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
     ASSERT_TRUE(raw.has_value());
     std::uint64_t stamped = 0;
@@ -127,14 +126,14 @@ TEST_F(EncryptedFile, OutputHasNoRealNameInTheDestinationUntilComplete) {
         }
         return true;
     };
-    const auto encrypted = try_encrypt_file(input, kPassword, vault, look);
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+    const auto encrypted = encrypt_file(input, kPassword, vault, look);
+    ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
     ASSERT_GT(looks, 0);
     ASSERT_LE(seen.size(), 1u);
     for (const std::string& name : seen) EXPECT_EQ(name.front(), '.') << name;
 
     const FileOutcome decrypted =
-        decrypt_one_file(encrypted.value(), kPassword, vault, WhenFolderRefuses::fail, look);
+        decrypt_file(encrypted.written, kPassword, vault, WhenFolderRefuses::fail, look);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     ASSERT_GT(looks, 1);
     EXPECT_EQ(seen.count("big.bin"), 0u);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/fernet/fernet.h"
-#include "core/batch/file_step.h"
+#include "core/file_operations.h"
 #include "core/keys/key_derivation.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_key.h"
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The window's choice of the two: the folder always takes the file here, so nothing may
     // go beside the input.
     const FileOutcome outcome =
-        decrypt_one_file(encrypted, kFuzzPassword, where.output,
+        decrypt_file(encrypted, kFuzzPassword, where.output,
                          WhenFolderRefuses::write_beside_input, {}, made_ahead_for(file));
 
     require(names_in(where.input) == std::set<std::string>{std::string(kEncryptedName)},

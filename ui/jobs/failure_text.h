@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/batch/file_step.h"
+#include "core/file_operations.h"
 
 namespace cloakwing {
 

@@ -18,4 +18,11 @@ QString to_qstring(const std::filesystem::path& path) {
                              static_cast<qsizetype>(utf8.size()));
 }
 
+PathList to_paths(const QStringList& texts) {
+    PathList converted;
+    converted.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) converted.push_back(to_path(text));
+    return converted;
+}
+
 }  // namespace cloakwing

@@ -3,6 +3,7 @@
 // blanks, braces or non-ASCII letters keep every character.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <filesystem>
 #include <vector>
@@ -13,6 +14,7 @@ namespace cloakwing {
 using PathList = std::vector<std::filesystem::path>;
 
 std::filesystem::path to_path(const QString& text);
+PathList to_paths(const QStringList& texts);
 // Bytes that are no UTF-8 show as replacement signs; the path itself keeps them.
 QString to_qstring(const std::filesystem::path& path);
 

@@ -17,7 +17,6 @@
 #include "ui/window/banner.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
 #include "ui/dialogs/dialog_cascade.h"
-#include "ui/jobs/batch_presenter.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/dialogs/focus_return.h"
 #include "core/files/hide_file.h"

@@ -11,7 +11,10 @@
 #include <optional>
 
 #include "core/base/result.h"
+#include "core/base/secret_bytes.h"
+#include "core/batch/batch.h"
 #include "ui/dialogs/delete_check.h"
+#include "ui/jobs/window_batch.h"
 #include "ui/jobs/file_job.h"
 #include "ui/dialogs/input_grab.h"
 #include "ui/dialogs/prompter.h"
@@ -66,6 +69,8 @@ class CloakerApp final : public QWidget {
     // finishes first, so the file manager is not kept waiting while boxes and jobs run.
     void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
                            const Chooser& chooser);
+    // Runs a drop's files once its password has passed, showing each outcome with `show`.
+    void run_drop(const BatchRequest& request, const SecretBytes& password, ShowOutcome show);
 
     std::filesystem::path encryption_folder;
     std::filesystem::path decryption_folder;

@@ -13,7 +13,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/batch/file_step.h"
+#include "core/file_operations.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -58,7 +58,7 @@ class KeysMadeAhead : public TempFolderTest {
         for (std::size_t i = 0; i < count; ++i) {
             const fs::path input = folder_ / ("file" + std::to_string(i));
             write_file(input, sample_bytes(i * 1000, static_cast<std::uint32_t>(i)));
-            const FileOutcome outcome = encrypt_one_file(input, password, vault_);
+            const FileOutcome outcome = encrypt_file(input, password, vault_);
             EXPECT_EQ(outcome.kind, FileOutcome::Kind::written) << outcome.reason;
             sealed.push_back(outcome.written);
         }
@@ -82,12 +82,12 @@ TEST_F(KeysMadeAhead, EncryptFilesThatDecryptToTheSameBytes) {
         const fs::path input = folder_ / ("note" + std::to_string(i));
         const Bytes plaintext = sample_bytes(i * 700, static_cast<std::uint32_t>(i));
         write_file(input, plaintext);
-        const FileOutcome sealed = encrypt_one_file(input, kPassword, vault_, {}, prepared);
+        const FileOutcome sealed = encrypt_file(input, kPassword, vault_, {}, prepared);
         ASSERT_EQ(sealed.kind, FileOutcome::Kind::written) << sealed.reason;
         EXPECT_EQ(salt_of_file(sealed.written), bytes_in(prepared.salt));
 
         const FileOutcome opened =
-            decrypt_one_file(sealed.written, kPassword, plain_, WhenFolderRefuses::fail);
+            decrypt_file(sealed.written, kPassword, plain_, WhenFolderRefuses::fail);
         ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
         EXPECT_EQ(read_file(opened.written), plaintext);
     }
@@ -102,7 +102,7 @@ TEST_F(KeysMadeAhead, DecryptEachFileWithTheKeyOfItsOwnSaltInListOrder) {
         const PreparedKey prepared = made_for(keys, i);
         EXPECT_EQ(bytes_in(prepared.salt), salt_of_file(sealed[i]));
         const FileOutcome opened =
-            decrypt_one_file(sealed[i], kPassword, plain_, WhenFolderRefuses::fail, {}, prepared);
+            decrypt_file(sealed[i], kPassword, plain_, WhenFolderRefuses::fail, {}, prepared);
         ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
         EXPECT_EQ(read_file(opened.written), read_file(folder_ / ("file" + std::to_string(i))));
     }
@@ -117,7 +117,7 @@ TEST_F(KeysMadeAhead, AFileReplacedAfterItsSaltWasReadIsDecryptedWithItsNewSalt)
     ASSERT_NE(salt_of_file(sealed[0]), bytes_in(stale.salt));
 
     const FileOutcome opened =
-        decrypt_one_file(sealed[0], kPassword, plain_, WhenFolderRefuses::fail, {}, stale);
+        decrypt_file(sealed[0], kPassword, plain_, WhenFolderRefuses::fail, {}, stale);
     ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
     EXPECT_EQ(read_file(opened.written), read_file(folder_ / "file1"));
 }
@@ -139,7 +139,7 @@ TEST_F(KeysMadeAhead, AKeyUnderAWrongPasswordFailsAsTodayAndLeavesNothing) {
         KeyPrefetch keys(1, decryption_keys(kOtherPassword, sealed));
         const PreparedKey wrong = made_for(keys, 0);
         const FileOutcome opened =
-            decrypt_one_file(sealed[0], c.given, plain_, WhenFolderRefuses::fail, {}, wrong);
+            decrypt_file(sealed[0], c.given, plain_, WhenFolderRefuses::fail, {}, wrong);
         EXPECT_EQ(opened.kind, FileOutcome::Kind::wrong_password_or_damaged);
         EXPECT_TRUE(listing(plain_).empty());
     }
@@ -170,7 +170,7 @@ TEST_F(KeysMadeAhead, FilesThatCannotBeReadAheadTakeTheUsualPath) {
         MadeAhead made = keys.take(i);
         ASSERT_TRUE(made.ok()) << made.failure().text;
         EXPECT_FALSE(made.value().has_value());
-        const FileOutcome opened = decrypt_one_file(inputs[i], kPassword, plain_,
+        const FileOutcome opened = decrypt_file(inputs[i], kPassword, plain_,
                                                     WhenFolderRefuses::fail, {}, made.value());
         EXPECT_EQ(opened.kind, cases[i].usual);
     }

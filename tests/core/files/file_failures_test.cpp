@@ -6,8 +6,9 @@
 
 #include <functional>
 
+#include "core/console.h"
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
+#include "core/messages.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -41,9 +42,9 @@ using FileFailure = TempFolderTest;
 
 TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
     write_file(folder_ / "notes.txt", sample_bytes(1000));
-    const auto encrypted = try_encrypt_file(folder_ / "notes.txt", kPassword, folder_);
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes intact = read_file(encrypted.value());
+    const auto encrypted = encrypt_file(folder_ / "notes.txt", kPassword, folder_);
+    ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
+    const Bytes intact = read_file(encrypted.written);
 
     for (const auto& damage : kDamages) {
         SCOPED_TRACE(damage.name);
@@ -53,8 +54,8 @@ TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
         damage.apply(damaged);
         write_file(vault / "notes.txt.enc", damaged);
 
-        const FileOutcome decrypted = decrypt_one_file(vault / "notes.txt.enc", damage.password,
-                                                       vault, WhenFolderRefuses::fail);
+        const FileOutcome decrypted =
+            decrypt_file(vault / "notes.txt.enc", damage.password, vault, WhenFolderRefuses::fail);
         EXPECT_EQ(decrypted.kind, FileOutcome::Kind::wrong_password_or_damaged);
         EXPECT_EQ(decrypted.reason, "");
         EXPECT_EQ(listing(vault), (std::set<std::string>{"notes.txt.enc"}));
@@ -62,13 +63,16 @@ TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
     }
 }
 
+// The failure carries no text, so its console line is the prefix and one blank.
 TEST_F(FileFailure, WrongPasswordPrintsThePrefixAndOneBlank) {
     write_file(folder_ / "notes.txt", bytes_of("secret"));
-    const auto encrypted = try_encrypt_file(folder_ / "notes.txt", kPassword, folder_);
-    ASSERT_TRUE(encrypted.ok());
+    const auto encrypted = encrypt_file(folder_ / "notes.txt", kPassword, folder_);
+    ASSERT_TRUE(encrypted.succeeded());
     fs::remove(folder_ / "notes.txt");
+    const FileOutcome decrypted = decrypt_file(encrypted.written, "Abcdefg?", folder_);
+    EXPECT_FALSE(decrypted.succeeded());
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(decrypt_file(encrypted.value(), "Abcdefg?").has_value());
+    print_error_line(kDecryptionErrorPrefix, decrypted.reason);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Decryption error: \n");
     EXPECT_EQ(listing(folder_), (std::set<std::string>{"notes.txt.enc"}));
 }
@@ -77,16 +81,14 @@ TEST_F(FileFailure, WrongPasswordPrintsThePrefixAndOneBlank) {
 
 TEST_F(FileFailure, MissingInputIsAnIoFailureOnOneLine) {
     const fs::path missing = folder_ / "missing.txt";
-    const auto result = try_encrypt_file(missing, kPassword, folder_);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.failure().kind, Failure::Kind::io);
-    EXPECT_NE(result.failure().text.find("missing.txt"), std::string::npos)
-        << result.failure().text;
+    const auto result = encrypt_file(missing, kPassword, folder_);
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_EQ(result.kind, FileOutcome::Kind::not_a_file);
+    EXPECT_NE(result.reason.find("missing.txt"), std::string::npos) << result.reason;
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(encrypt_file(missing, kPassword, folder_).has_value());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Encryption error: " + result.failure().text + "\n");
+    print_error_line(kEncryptionErrorPrefix, encrypt_file(missing, kPassword, folder_).reason);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Encryption error: " + result.reason + "\n");
     EXPECT_TRUE(listing(folder_).empty());
 }
 
@@ -100,13 +102,13 @@ TEST_F(FileFailure, InputThatIsNotARegularFileIsRefusedWithoutWaiting) {
     for (const char* name : {"pipe", "folder"}) {
         SCOPED_TRACE(name);
         const fs::path input = folder_ / name;
-        const FileOutcome encrypted = encrypt_one_file(input, kPassword, folder_ / "out");
+        const FileOutcome encrypted = encrypt_file(input, kPassword, folder_ / "out");
         EXPECT_EQ(encrypted.kind, FileOutcome::Kind::not_a_file);
         EXPECT_EQ(encrypted.reason, "not a regular file: " + input.string());
 
         const fs::path sealed = folder_ / (std::string(name) + ".enc");
         const FileOutcome decrypted =
-            decrypt_one_file(sealed, kPassword, folder_ / "out", WhenFolderRefuses::fail);
+            decrypt_file(sealed, kPassword, folder_ / "out", WhenFolderRefuses::fail);
         EXPECT_EQ(decrypted.kind, FileOutcome::Kind::not_a_file);
         EXPECT_EQ(decrypted.reason, "not a regular file: " + sealed.string());
     }
@@ -118,11 +120,10 @@ TEST_F(FileFailure, OutputFolderThatCannotHoldFilesIsAnIoFailure) {
     write_file(folder_ / "blocker", bytes_of("a file where the folder should be"));
     for (const fs::path& destination : {folder_ / "blocker", folder_ / "absent"}) {
         SCOPED_TRACE(destination);
-        const auto result = try_encrypt_file(folder_ / "notes.txt", kPassword, destination);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.failure().kind, Failure::Kind::io);
-        EXPECT_NE(result.failure().text.find(destination.string()), std::string::npos)
-            << result.failure().text;
+        const auto result = encrypt_file(folder_ / "notes.txt", kPassword, destination);
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
+        EXPECT_NE(result.reason.find(destination.string()), std::string::npos) << result.reason;
         EXPECT_EQ(listing(folder_), (std::set<std::string>{"blocker", "notes.txt"}));
     }
     EXPECT_EQ(text_of(read_file(folder_ / "blocker")), "a file where the folder should be");
@@ -161,19 +162,18 @@ TEST_P(FullDisk, FailsBothWaysAndLeavesNothing) {
     const fs::path vault = folder_ / "vault";
     fs::create_directory(vault);
     write_file(input, sample_bytes(GetParam()));
-    const auto encrypted = try_encrypt_file(input, kPassword, vault);
-    ASSERT_TRUE(encrypted.ok());
+    const auto encrypted = encrypt_file(input, kPassword, vault);
+    ASSERT_TRUE(encrypted.succeeded());
 
     FileSizeLimit limit(GetParam() / 4);
-    const auto encrypting = try_encrypt_file(input, kPassword, folder_);
-    ASSERT_FALSE(encrypting.ok());
-    EXPECT_EQ(encrypting.failure().kind, Failure::Kind::io);
-    EXPECT_NE(encrypting.failure().text.find("File too large"), std::string::npos)
-        << encrypting.failure().text;
+    const auto encrypting = encrypt_file(input, kPassword, folder_);
+    ASSERT_FALSE(encrypting.succeeded());
+    EXPECT_EQ(encrypting.kind, FileOutcome::Kind::failed);
+    EXPECT_NE(encrypting.reason.find("File too large"), std::string::npos) << encrypting.reason;
     EXPECT_EQ(listing(folder_), (std::set<std::string>{"big.bin", "vault"}));
 
     const FileOutcome decrypting =
-        decrypt_one_file(encrypted.value(), kPassword, vault, WhenFolderRefuses::fail);
+        decrypt_file(encrypted.written, kPassword, vault, WhenFolderRefuses::fail);
     EXPECT_EQ(decrypting.kind, FileOutcome::Kind::failed);
     EXPECT_NE(decrypting.reason.find("File too large"), std::string::npos) << decrypting.reason;
     EXPECT_EQ(listing(vault), (std::set<std::string>{"big.bin.enc"}));
@@ -186,8 +186,8 @@ TEST_F(FileFailure, CancellingLeavesNothingBehind) {
     for (const std::size_t size : {kMiB + kMiB / 2, 6 * kMiB}) {
         const fs::path input = folder_ / ("big" + std::to_string(size) + ".bin");
         write_file(input, sample_bytes(size));
-        const auto encrypted = try_encrypt_file(input, kPassword, folder_);
-        ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+        const auto encrypted = encrypt_file(input, kPassword, folder_);
+        ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
         const auto before = listing(folder_);
 
         const struct {
@@ -208,10 +208,10 @@ TEST_F(FileFailure, CancellingLeavesNothingBehind) {
                 refused_at = done;
                 return done < stop_at;
             };
-            const FileOutcome outcome =
-                decrypt ? decrypt_one_file(encrypted.value(), kPassword, folder_,
-                                           WhenFolderRefuses::fail, stop)
-                        : encrypt_one_file(input, kPassword, folder_, stop);
+            const FileOutcome outcome = decrypt
+                                            ? decrypt_file(encrypted.written, kPassword, folder_,
+                                                           WhenFolderRefuses::fail, stop)
+                                            : encrypt_file(input, kPassword, folder_, stop);
             EXPECT_EQ(outcome.kind, FileOutcome::Kind::cancelled);
             EXPECT_GE(refused_at, stop_at);
             EXPECT_EQ(listing(folder_), before);

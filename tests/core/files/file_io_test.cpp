@@ -122,14 +122,14 @@ TEST_P(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
             }
             return true;
         };
-        const auto result = try_encrypt_file(input, "Abcdefg!", vault, change_once);
+        const auto result = encrypt_file(input, "Abcdefg!", vault, change_once);
         ASSERT_TRUE(changed);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.failure().kind, Failure::Kind::io);
-        EXPECT_NE(result.failure().text.find("changed while being read"), std::string::npos)
-            << result.failure().text;
-        EXPECT_NE(result.failure().text.find(input.string()), std::string::npos)
-            << result.failure().text;
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
+        EXPECT_NE(result.reason.find("changed while being read"), std::string::npos)
+            << result.reason;
+        EXPECT_NE(result.reason.find(input.string()), std::string::npos)
+            << result.reason;
         EXPECT_TRUE(listing(vault).empty());
     }
 }

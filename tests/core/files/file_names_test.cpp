@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -54,9 +53,9 @@ TEST(EncryptedFileName, IsAPlainNameAFileCanHaveWithEncAdded) {
 class NeverOverwrite : public TempFolderTest {
   protected:
     fs::path encrypt(const fs::path& input, const fs::path& destination) {
-        auto result = try_encrypt_file(input, kPassword, destination);
-        if (!result) ADD_FAILURE() << result.failure().text;
-        return result ? result.value() : fs::path();
+        auto result = encrypt_file(input, kPassword, destination);
+        if (!result.succeeded()) ADD_FAILURE() << result.reason;
+        return result.succeeded() ? result.written : fs::path();
     }
 };
 
@@ -78,7 +77,7 @@ TEST_F(NeverOverwrite, EncryptingTwiceNumbersTheSecondAndItDecryptsToTheNumbered
         << "the salt must be drawn anew for each file";
 
     const FileOutcome decrypted =
-        decrypt_one_file(second, kPassword, vault, WhenFolderRefuses::fail);
+        decrypt_file(second, kPassword, vault, WhenFolderRefuses::fail);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "report (2).pdf");
     EXPECT_EQ(text_of(read_file(decrypted.written)), "second");
@@ -93,11 +92,11 @@ TEST_F(NeverOverwrite, DecryptingBesideATakenNameKeepsTheExistingFile) {
     write_file(plain, bytes_of("edited since"));
 
     testing::internal::CaptureStdout();
-    const auto decrypted = decrypt_file(encrypted, kPassword);  // the printing form
+    const auto decrypted = decrypt_file(encrypted, kPassword, folder_);  // nothing printed
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_TRUE(decrypted.has_value());
-    EXPECT_EQ(*decrypted, folder_ / "report (2).pdf");
-    EXPECT_EQ(text_of(read_file(*decrypted)), "the original");
+    ASSERT_TRUE(decrypted.succeeded());
+    EXPECT_EQ(decrypted.written, folder_ / "report (2).pdf");
+    EXPECT_EQ(text_of(read_file(decrypted.written)), "the original");
     EXPECT_EQ(text_of(read_file(plain)), "edited since");
 }
 
@@ -148,7 +147,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         // Without the fallback (the command line was told where results go) a refusing
         // folder fails the file and nothing is written anywhere.
         const FileOutcome strict =
-            decrypt_one_file(input, kPassword, destination, WhenFolderRefuses::fail);
+            decrypt_file(input, kPassword, destination, WhenFolderRefuses::fail);
         if (move_fails) {
             EXPECT_EQ(strict.kind, FileOutcome::Kind::failed);
             EXPECT_EQ(listing(case_folder / "vault"), (std::set<std::string>{"report.pdf.enc"}));
@@ -158,7 +157,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         }
 
         const FileOutcome result =
-            decrypt_one_file(input, kPassword, destination, WhenFolderRefuses::write_beside_input);
+            decrypt_file(input, kPassword, destination, WhenFolderRefuses::write_beside_input);
         EXPECT_EQ(result.written, case_folder / expected);
         EXPECT_EQ(text_of(read_file(result.written)), "contents");
         if (move_fails) {
@@ -192,7 +191,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc
     fs::create_directory(folder_ / "out");
 
     const FileOutcome result =
-        decrypt_one_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
+        decrypt_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
     ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
     EXPECT_EQ(result.written, folder_ / "out" / "report.pdf");
     EXPECT_EQ(text_of(read_file(result.written)), "contents");

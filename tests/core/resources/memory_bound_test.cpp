@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
 #include "tests/core/resources/heap_watch.h"
 #include "tests/core/support/test_support.h"
 
@@ -22,13 +21,13 @@ TEST_F(MemoryBound, HeapStaysUnderSixteenMiBForAFileOfFortyEight) {
     fs::create_directory(folder_ / "out");
 
     PeakHeap encrypting;
-    const auto encrypted = try_encrypt_file(input, "Abcdefg!", folder_ / "vault");
-    ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+    const auto encrypted = encrypt_file(input, "Abcdefg!", folder_ / "vault");
+    ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
     EXPECT_LT(encrypting.growth(), 16 * kMiB);
 
     PeakHeap decrypting;
     const FileOutcome decrypted =
-        decrypt_one_file(encrypted.value(), "Abcdefg!", folder_ / "out", WhenFolderRefuses::fail);
+        decrypt_file(encrypted.written, "Abcdefg!", folder_ / "out", WhenFolderRefuses::fail);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_LT(decrypting.growth(), 16 * kMiB);
     EXPECT_EQ(fs::file_size(decrypted.written), 48 * kMiB);

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commands/file_commands.h"
-#include "core/batch/file_step.h"
+#include "core/batch/batch.h"
+#include "core/file_operations.h"
 #include "core/files/temporary_files.h"
 #include "tests/core/resources/heap_watch.h"
 #include "tests/core/support/test_support.h"
@@ -40,11 +40,11 @@ TEST_F(Wiping, NoFreedBlockHoldsPlaintextAfterEncryptingOrDecrypting) {
         write_file(input, marked_plaintext(length));
 
         FreedMemoryScan scan(kMarker);
-        const FileOutcome sealed = encrypt_one_file(input, kPassword, vault);
+        const FileOutcome sealed = encrypt_file(input, kPassword, vault);
         ASSERT_EQ(sealed.kind, FileOutcome::Kind::written) << sealed.reason;
         EXPECT_EQ(scan.blocks_with_marker(), 0u) << "encrypting";
         const FileOutcome opened =
-            decrypt_one_file(sealed.written, kPassword, out, WhenFolderRefuses::fail);
+            decrypt_file(sealed.written, kPassword, out, WhenFolderRefuses::fail);
         ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
         EXPECT_EQ(scan.blocks_with_marker(), 0u) << "decrypting";
     }
@@ -52,6 +52,32 @@ TEST_F(Wiping, NoFreedBlockHoldsPlaintextAfterEncryptingOrDecrypting) {
 
 // Whichever large buffer the heap refuses, in whichever direction, the file it was for fails
 // or does without, the other files are done, and no temporary is left.
+// Runs a list as both programs do, through the batch, and gathers what became of it.
+struct BatchRun {
+    bool all_done = true;
+    std::string said;  // the reason of each file that failed, a line each
+};
+
+BatchRun run_batch_of(Direction direction, const std::vector<std::string>& inputs,
+                      const fs::path& out) {
+    class Gathering final : public BatchSink {
+      public:
+        bool starting(std::size_t, const fs::path&) override { return true; }
+        FileOutcome run(std::size_t, const fs::path&, const FileWork& work) override {
+            return work({});
+        }
+        void finished(const FileReport& report) override {
+            if (report.outcome.succeeded()) return;
+            gathered.all_done = false;
+            gathered.said += report.outcome.reason + "\n";
+        }
+        BatchRun gathered;
+    } sink;
+    const BatchRequest request{direction, {inputs.begin(), inputs.end()}, out};
+    run_batch(request, kPassword, sink);
+    return sink.gathered;
+}
+
 TEST_F(Wiping, ARefusedAllocationIsTheFailureOfItsFileAlone) {
     constexpr std::size_t kLarge = 256 * 1024;
     const std::vector<std::string> names = {"big.bin", "small.txt"};
@@ -63,34 +89,31 @@ TEST_F(Wiping, ARefusedAllocationIsTheFailureOfItsFileAlone) {
     fs::create_directory(vault);
     const std::vector<std::string> sealed = {(vault / (names[0] + ".enc")).string(),
                                              (vault / (names[1] + ".enc")).string()};
-    ASSERT_EQ(cli::encrypt_files(inputs, kPassword, vault, cli::PathEnding::line),
-              cli::Outcome::all_done);
+    ASSERT_TRUE(run_batch_of(Direction::encrypt, inputs, vault).all_done);
 
-    struct Direction {
+    struct Way {
         const char* name;
         const std::vector<std::string>& inputs;
         std::vector<std::string> outputs;
-        cli::Outcome (*run)(std::span<const std::string>, std::string_view, const fs::path&,
-                            cli::PathEnding);
+        Direction direction;
     };
     const fs::path out = folder_ / "out";
     fs::create_directory(out);
-    const Direction directions[] = {
+    const Way directions[] = {
         {"encrypt",
          inputs,
          {(out / (names[0] + ".enc")).string(), (out / (names[1] + ".enc")).string()},
-         cli::encrypt_files},
+         Direction::encrypt},
         {"decrypt",
          sealed,
          {(out / names[0]).string(), (out / names[1]).string()},
-         cli::decrypt_files},
+         Direction::decrypt},
     };
-    for (const Direction& direction : directions) {
+    for (const Way& direction : directions) {
         std::size_t large = 0;
         {
             RefusedAllocation counting(kLarge, 0);
-            ASSERT_EQ(direction.run(direction.inputs, kPassword, out, cli::PathEnding::line),
-                      cli::Outcome::all_done);
+            ASSERT_TRUE(run_batch_of(direction.direction, direction.inputs, out).all_done);
             large = counting.large_allocations();
         }
         ASSERT_GT(large, 0u) << direction.name;
@@ -99,20 +122,16 @@ TEST_F(Wiping, ARefusedAllocationIsTheFailureOfItsFileAlone) {
         for (std::size_t nth = 1; nth <= large; ++nth) {
             SCOPED_TRACE(std::string(direction.name) + ", large allocation " + std::to_string(nth) +
                          " of " + std::to_string(large) + " refused");
-            ::testing::internal::CaptureStdout();
-            ::testing::internal::CaptureStderr();
-            cli::Outcome outcome{};
+            BatchRun run;
             {
                 RefusedAllocation refusing(kLarge, nth);
-                outcome = direction.run(direction.inputs, kPassword, out, cli::PathEnding::line);
+                run = run_batch_of(direction.direction, direction.inputs, out);
             }
-            ::testing::internal::GetCapturedStdout();
-            const std::string said = ::testing::internal::GetCapturedStderr();
+            const std::string& said = run.said;
             std::size_t written = 0;
             for (const auto& output : direction.outputs) written += fs::exists(output) ? 1 : 0;
             EXPECT_GE(written, direction.outputs.size() - 1) << said;
-            EXPECT_EQ(outcome == cli::Outcome::all_done, written == direction.outputs.size())
-                << said;
+            EXPECT_EQ(run.all_done, written == direction.outputs.size()) << said;
             if (written < direction.outputs.size()) {
                 EXPECT_NE(said.find("out of memory"), std::string::npos) << said;
             }

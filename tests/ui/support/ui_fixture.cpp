@@ -113,10 +113,10 @@ void click_button(QWidget* window, const char* name) {
 QString qs(const fs::path& path) { return to_qstring(path); }
 
 fs::path sealed_copy(const fs::path& plain, const fs::path& folder) {
-    auto result = try_encrypt_file(plain, kStrong.toStdString(), folder);
-    if (!result) throw std::runtime_error("test encryption failed: " + result.failure().text);
+    auto result = encrypt_file(plain, kStrong.toStdString(), folder);
+    if (!result.succeeded()) throw std::runtime_error("test encryption failed: " + result.reason);
     fs::remove(plain);
-    return result.value();
+    return result.written;
 }
 
 }  // namespace cloakwing::testing
