@@ -1,24 +1,21 @@
 #pragma once
 // Runs one piece of work on batches, in order, on a thread of its own, so that the caller's
-// core goes on with its own part of a job. At most two batches wait, which bounds memory, and
-// the buffers go round between the two threads, so the steady state allocates nothing. The
-// first failure is kept and returned from then on.
+// core goes on with its own part of a job. At most two batches wait in its work queue, which
+// bounds memory, and the buffers go round between the two threads through a second one, so the
+// steady state allocates nothing. The first failure is kept and returned from then on.
 
 #include <openssl/crypto.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/base/exception_guard.h"
 #include "core/base/result.h"
+#include "core/base/work_queue.h"
 
 namespace cloakwing {
 
@@ -65,37 +62,20 @@ class BatchWorker {
     // Ends the thread after the batch in hand; batches still waiting are dropped, so a job
     // abandoned half-way (a failure, a Cancel) never waits for work nobody wants.
     ~BatchWorker() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        waiting_.stop();
         thread_.join();
     }
 
     // Hands `batch` over and leaves an emptied buffer from an earlier batch in its place.
     Status hand_over(Item& batch) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failure_; });
-        if (failure_) return *failure_;
-        waiting_.push_back(std::move(batch));
-        batch = Item();
-        if (!spare_.empty()) {
-            batch = std::move(spare_.back());
-            spare_.pop_back();
-        }
+        if (auto queued = waiting_.push(std::move(batch)); !queued) return queued;
+        batch = spare_.try_pop().value_or(Item());
         batch.clear();
-        changed_.notify_all();
         return success();
     }
 
     // Waits until every batch handed over is done; the first failure, if any.
-    Status finish() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return (waiting_.empty() && !working_) || failure_; });
-        if (failure_) return *failure_;
-        return success();
-    }
+    Status finish() { return waiting_.wait_until_idle(); }
 
   private:
     static constexpr std::size_t kMostWaiting = 2;
@@ -110,31 +90,17 @@ class BatchWorker {
     }
 
     void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
-            if (stopping_ || failure_) break;
-            Item batch = std::move(waiting_.front());
-            waiting_.pop_front();
-            working_ = true;
-            lock.unlock();
-            Status done = work(batch);
-            lock.lock();
-            working_ = false;
-            if (!done) failure_ = done.failure();
-            spare_.push_back(std::move(batch));
-            changed_.notify_all();
+        while (std::optional<Item> batch = waiting_.pop()) {
+            if (Status done = work(*batch); !done) waiting_.fail(done.failure());
+            // Back to the caller for its next batch, before the wait on this one ends.
+            (void)spare_.push(std::move(*batch));
+            waiting_.done_with_one();
         }
     }
 
     const Work work_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Item> waiting_;
-    std::vector<Item> spare_;
-    bool working_ = false;
-    bool stopping_ = false;
-    std::optional<Failure> failure_;
+    WorkQueue<Item> waiting_{kMostWaiting};
+    WorkQueue<Item> spare_;
     std::thread thread_;  // last, so it starts once everything above is ready
 };
 

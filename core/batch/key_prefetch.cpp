@@ -55,9 +55,15 @@ KeyMaker decryption_keys(std::string_view password_utf8,
     };
 }
 
+KeyPrefetch::KeyPrefetch(std::size_t count, KeyMaker make)
+    : KeyPrefetch(count, std::move(make), worker_count(), look_ahead_for(worker_count())) {}
+
 KeyPrefetch::KeyPrefetch(std::size_t count, KeyMaker make, std::size_t workers,
                          std::size_t look_ahead)
     : make_(std::move(make)), look_ahead_(look_ahead), made_(count) {
+    waiting_.reserve(count);
+    for (auto& promise : made_) waiting_.push_back(promise.get_future());
+    open_up_to(0);
     try {
         workers_.reserve(workers);
         for (std::size_t i = 0; i < workers && i < count; ++i) {
@@ -71,60 +77,40 @@ KeyPrefetch::KeyPrefetch(std::size_t count, KeyMaker make, std::size_t workers,
 KeyPrefetch::~KeyPrefetch() { stop(); }
 
 void KeyPrefetch::stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
+    stopped_ = true;
+    to_make_.stop();
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
     }
 }
 
+void KeyPrefetch::open_up_to(std::size_t index) {
+    const std::size_t end = std::min(made_.size(), index + look_ahead_ + 1);
+    for (; opened_ < end; ++opened_) (void)to_make_.push(opened_);
+}
+
 MadeAhead KeyPrefetch::take(std::size_t index) {
     const std::optional<PreparedKey> none;
-    std::unique_lock lock(mutex_);
     CLOAKWING_EXPECTS(index >= next_to_take_, "KeyPrefetch::take: indices in order, each once");
     next_to_take_ = index + 1;
-    if (workers_.empty() || index >= made_.size()) return none;
-    if (index > asked_for_) {
-        asked_for_ = index;
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [&] { return made_[index].has_value() || stopping_; });
-    if (!made_[index]) return none;
-    MadeAhead made = std::move(*made_[index]);
-    made_[index].reset();
-    return made;
+    if (stopped_ || workers_.empty() || index >= made_.size()) return none;
+    open_up_to(index);
+    return waiting_[index].get();
 }
 
-// How many files a worker takes now (under the lock): a pair within the look-ahead, or a
-// lone file when the list ends there or the caller is already waiting for it.
-std::size_t KeyPrefetch::files_to_take() const {
-    const std::size_t window_end = std::min(made_.size(), asked_for_ + look_ahead_ + 1);
-    if (next_to_make_ >= window_end) return 0;
-    const std::size_t open = window_end - next_to_make_;
-    const bool caller_waits = next_to_make_ <= asked_for_;
-    if (open < kFilesPerTurn && window_end < made_.size() && !caller_waits) return 0;
-    return std::min(open, kFilesPerTurn);
-}
-
+// The queue hands out files in list order, so the ones a worker takes together follow each
+// other.
 void KeyPrefetch::work() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-        std::size_t count = 0;
-        changed_.wait(lock, [&] {
-            count = files_to_take();
-            return stopping_ || next_to_make_ >= made_.size() || count > 0;
-        });
-        if (stopping_ || next_to_make_ >= made_.size()) return;
-        const std::size_t first = next_to_make_;
-        next_to_make_ += count;
-        lock.unlock();
-        std::vector<MadeAhead> made = make_guarded(first, count);
-        lock.lock();
-        for (std::size_t i = 0; i < count; ++i) made_[first + i].emplace(std::move(made[i]));
-        changed_.notify_all();
+        const std::vector<std::size_t> files = to_make_.pop_up_to(kFilesPerTurn);
+        if (files.empty()) return;
+        CLOAKWING_EXPECTS(files.back() - files.front() + 1 == files.size(),
+                          "KeyPrefetch: files taken together follow each other");
+        std::vector<MadeAhead> made = make_guarded(files.front(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            made_[files[i]].set_value(std::move(made[i]));
+            to_make_.done_with_one();
+        }
     }
 }
 

@@ -3,21 +3,22 @@
 // that a list of small files costs about one derivation per core instead of one each in turn.
 //
 // Keys are made in list order, at most `look_ahead` files beyond the one the caller has last
-// asked for: a Cancel wastes no more than that. Each worker takes two files at a time, whose
-// keys it derives side by side. The workers stop and are joined when the object goes, so none
-// outlives the loop it serves.
+// asked for: a Cancel wastes no more than that. The files go to the workers through a work
+// queue, one worker per core; each takes two at a time, whose keys it derives side by side.
+// The workers stop and are joined when the object goes, so none outlives the batch it serves.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/base/work_queue.h"
 #include "core/keys/prepared_key.h"
 
 namespace cloakwing {
@@ -33,14 +34,14 @@ KeyMaker decryption_keys(std::string_view password_utf8, std::vector<std::filesy
 
 class KeyPrefetch {
   public:
-    // One worker per core of a small machine, each with a pair of files in hand and one more
-    // pair ready to take.
-    static constexpr std::size_t kWorkers = 2;
+    // Each worker takes a pair of files at a time, whose keys it derives side by side.
     static constexpr std::size_t kFilesPerTurn = 2;
-    static constexpr std::size_t kLookAhead = kWorkers * kFilesPerTurn + 1;
+    // Every worker with a pair in hand and one more file ready to take.
+    static std::size_t look_ahead_for(std::size_t workers) { return workers * kFilesPerTurn + 1; }
 
-    KeyPrefetch(std::size_t count, KeyMaker make, std::size_t workers = kWorkers,
-                std::size_t look_ahead = kLookAhead);
+    // `workers` threads, one per core by default (worker_count()).
+    explicit KeyPrefetch(std::size_t count, KeyMaker make);
+    KeyPrefetch(std::size_t count, KeyMaker make, std::size_t workers, std::size_t look_ahead);
     KeyPrefetch(const KeyPrefetch&) = delete;
     KeyPrefetch& operator=(const KeyPrefetch&) = delete;
     ~KeyPrefetch();
@@ -54,18 +55,19 @@ class KeyPrefetch {
 
   private:
     void work();
-    std::size_t files_to_take() const;
+    // Lets the workers make every file up to `index` + the look-ahead.
+    void open_up_to(std::size_t index);
     std::vector<MadeAhead> make_guarded(std::size_t first, std::size_t count) const;
 
     KeyMaker make_;
     std::size_t look_ahead_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::optional<MadeAhead>> made_;
-    std::size_t next_to_make_ = 0;
-    std::size_t asked_for_ = 0;
+    // The files the workers may make next, in list order; taken a pair at a time.
+    WorkQueue<std::size_t> to_make_;
+    std::size_t opened_ = 0;        // files handed to the workers so far
     std::size_t next_to_take_ = 0;  // every index below it has been taken or passed over
-    bool stopping_ = false;
+    std::vector<std::promise<MadeAhead>> made_;
+    std::vector<std::future<MadeAhead>> waiting_;
+    std::atomic<bool> stopped_ = false;
     std::vector<std::thread> workers_;  // last: started once everything above exists
 };
 

@@ -3,19 +3,16 @@
 // thread of its own, so that the caller's core spends its time on what it does with them.
 // The chunks are plaintext when encrypting: their buffers are wiped when they go.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
-#include <vector>
 
 #include "core/base/cores.h"
-#include "core/files/file_io.h"
 #include "core/base/result.h"
 #include "core/base/secret_bytes.h"
+#include "core/base/work_queue.h"
+#include "core/files/file_io.h"
 
 namespace cloakwing {
 
@@ -36,6 +33,7 @@ class ChunkReader {
     struct Chunk {
         SecretBytes bytes;
         std::size_t length = 0;
+        std::optional<Failure> failure;  // the read failed: nothing comes after it
     };
     Result<std::span<const std::uint8_t>> next_here();
     void run();
@@ -44,13 +42,9 @@ class ChunkReader {
     Chunk in_hand_;
     bool ended_ = false;
 
-    // With two cores: what the thread and the caller share.
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Chunk> ready_;
-    std::vector<SecretBytes> free_;
-    std::optional<Failure> failure_;
-    bool stopping_ = false;
+    // With two cores: the chunks read go one way, their emptied buffers the other.
+    WorkQueue<Chunk> ready_{kMostWaiting};
+    WorkQueue<SecretBytes> free_;
     std::thread thread_;  // last, so it starts once everything above is ready
 };
 

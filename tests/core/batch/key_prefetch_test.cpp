@@ -248,7 +248,7 @@ TEST(KeyPrefetchWorkers, MakeNothingBeyondTheLookAheadAndStopWithTheirOwner) {
     });
     const std::size_t look_ahead = 2;
     {
-        KeyPrefetch keys(1000, make, KeyPrefetch::kWorkers, look_ahead);
+        KeyPrefetch keys(1000, make, worker_count(), look_ahead);
         made_for(keys, 0);
         made_for(keys, 1);
         // What a Cancel on the second file does: the loop ends, its prefetch goes.
@@ -262,7 +262,7 @@ TEST(KeyPrefetchWorkers, GiveNothingOnceStopped) {
     KeyMaker make = per_file([](std::size_t, std::size_t index) -> MadeAhead {
         return std::optional<PreparedKey>(marked(index));
     });
-    KeyPrefetch keys(10, make, KeyPrefetch::kWorkers, 0);
+    KeyPrefetch keys(10, make, worker_count(), 0);
     keys.stop();
     // A key nobody made after the stop is not waited for: the file derives its own.
     const MadeAhead made = keys.take(5);
