@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/console/password_terminal.h"
 #include "cli/console/password_prompt.h"
 #include "cli/console/terminal.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console/password_terminal.h"
 #include "cli/console/password_prompt.h"
 #include "cli/console/terminal.h"
 

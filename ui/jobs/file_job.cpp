@@ -27,7 +27,7 @@ struct Progress {
 bool FileJob::run_and_wait(const JobText& description,
                            const std::function<void(const ProgressFn&)>& work) {
     Progress progress;
-    ProgressWindow progress_window(window_, description, std::exchange(batch_, {}));
+    ProgressWindow progress_window(window_, description, description.batch);
     QObject::connect(&progress_window, &ProgressWindow::cancel_requested, &progress_window,
                      [&progress] { progress.cancelled = true; });
 

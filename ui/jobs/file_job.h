@@ -54,10 +54,6 @@ class FileJob {
         return std::move(*outcome);
     }
 
-    // Where the next run's file stands in the list the user handed over, for its progress
-    // window ("File 2 of 5", and what Cancel stops). Holds for that one run only.
-    void set_batch(BatchPosition batch) { batch_ = batch; }
-
     static constexpr std::chrono::milliseconds kShowProgressAfter{500};
 
   private:
@@ -68,7 +64,6 @@ class FileJob {
 
     QWidget* window_;
     InputGrab& grab_;
-    BatchPosition batch_;
 };
 
 }  // namespace cloakwing

@@ -15,13 +15,15 @@ struct BatchPosition {
     int count = 1;
 };
 
-// What a job is doing ("Encrypting report.pdf") and, for a tooltip, the full path of its file.
+// What a job is doing ("Encrypting report.pdf"), for a tooltip the full path of its file, and
+// where that file stands in the list ("File 2 of 5", and what Cancel stops).
 struct JobText {
     JobText(const char* text_in) : text(QString::fromUtf8(text_in)) {}
-    JobText(QString text_in, QString path_in = {})
-        : text(std::move(text_in)), path(std::move(path_in)) {}
+    JobText(QString text_in, QString path_in = {}, BatchPosition batch_in = {})
+        : text(std::move(text_in)), path(std::move(path_in)), batch(batch_in) {}
     QString text;
     QString path;
+    BatchPosition batch;
 };
 
 // "File 2 of 5"

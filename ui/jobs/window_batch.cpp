@@ -1,9 +1,5 @@
 #include "ui/jobs/window_batch.h"
 
-#include <openssl/crypto.h>
-
-#include <QLineEdit>
-
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/file_job.h"
 #include "ui/pages/qt_paths.h"
@@ -17,16 +13,17 @@ class WindowSink final : public BatchSink {
     WindowSink(FileJob& jobs, const BatchRequest& request, ShowOutcome show, OutcomeView& view)
         : jobs_(jobs), request_(request), show_(show), view_(view) {}
 
-    bool starting(std::size_t index, const std::filesystem::path&) override {
-        jobs_.set_batch({static_cast<int>(index) + 1, static_cast<int>(request_.files.size())});
-        return true;
-    }
-    FileOutcome run(std::size_t, const std::filesystem::path& file, const FileWork& work) override {
+    bool starting(std::size_t, const std::filesystem::path&) override { return true; }
+    FileOutcome run(std::size_t index, const std::filesystem::path& file,
+                    const FileWork& work) override {
+        const BatchPosition batch{static_cast<int>(index) + 1,
+                                  static_cast<int>(request_.files.size())};
         const QString verb = request_.direction == Direction::encrypt
                                  ? QStringLiteral("Encrypting")
                                  : QStringLiteral("Decrypting");
         return jobs_.run(
-            JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file)), work);
+            JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file), batch),
+            work);
     }
     void finished(const FileReport& report) override {
         // A cancelled file is told with the rest of the list, in one box.
@@ -55,13 +52,6 @@ void run_window_batch(FileJob& jobs, const BatchRequest& request, std::string_vi
                       ShowOutcome show, OutcomeView& view) {
     WindowSink sink(jobs, request, show, view);
     tell_not_processed(view.prompter, view.window, run_batch(request, password_utf8, sink));
-}
-
-SecretBytes password_of(const QLineEdit* entry) {
-    QByteArray utf8 = entry->text().toUtf8();
-    SecretBytes password(utf8.cbegin(), utf8.cend());
-    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    return password;
 }
 
 }  // namespace cloakwing

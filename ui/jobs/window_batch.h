@@ -9,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/secret_bytes.h"
 #include "core/batch/batch.h"
 #include "ui/dialogs/delete_check.h"
 
-class QLineEdit;
 class QWidget;
 
 namespace cloakwing {
@@ -34,8 +32,5 @@ using ShowOutcome = void (*)(const FileReport& report, OutcomeView& view);
 // Runs `request` with `password_utf8`, showing each outcome with `show`.
 void run_window_batch(FileJob& jobs, const BatchRequest& request, std::string_view password_utf8,
                       ShowOutcome show, OutcomeView& view);
-
-// The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
-SecretBytes password_of(const QLineEdit* entry);
 
 }  // namespace cloakwing

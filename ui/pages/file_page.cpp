@@ -1,5 +1,7 @@
 #include "ui/pages/file_page.h"
 
+#include <openssl/crypto.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -46,6 +48,13 @@ FilePage::FilePage(const FilePageText& text, QWidget* tab)
     auto* fill = new QVBoxLayout(tab);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(this);
+}
+
+SecretBytes password_of(const QLineEdit* entry) {
+    QByteArray utf8 = entry->text().toUtf8();
+    SecretBytes password(utf8.cbegin(), utf8.cend());
+    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    return password;
 }
 
 }  // namespace cloakwing

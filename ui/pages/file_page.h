@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/base/secret_bytes.h"
+
 class QLineEdit;
 
 namespace cloakwing {
@@ -36,5 +38,8 @@ class FilePage final : public QWidget {
     QLineEdit* entry_;
     DropZone* drop_;
 };
+
+// The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
+SecretBytes password_of(const QLineEdit* entry);
 
 }  // namespace cloakwing

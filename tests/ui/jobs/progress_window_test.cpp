@@ -161,8 +161,7 @@ void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {
         return true;
     };
 
-    jobs.set_batch({3, 7});
-    QVERIFY(!jobs.run(QStringLiteral("third"), slow_work));
+    QVERIFY(!jobs.run(JobText(QStringLiteral("third"), {}, {3, 7}), slow_work));
     QVERIFY(!jobs.run(QStringLiteral("alone"), slow_work));
 
     QCOMPARE(seen, (QStringList{QStringLiteral("File 3 of 7"), QStringLiteral("File 1 of 1")}));
