@@ -1,24 +1,18 @@
-#include "ui/pages/decrypt_page.h"
+// The Decrypt page: its texts, and what it shows for each file dropped on it.
 
 #include <QDir>
 
 #include "core/console.h"
 #include "core/messages.h"
+#include "core/password_rules.h"
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/failure_text.h"
-#include "ui/pages/file_page.h"
+#include "ui/pages/pages.h"
 #include "ui/pages/qt_paths.h"
 
 namespace cloakwing {
 
-FilePage* make_decrypt_page(QWidget* tab) {
-    return new FilePage(
-        {QStringLiteral("Enter password to decrypt:"), QStringLiteral("decrypt_password_entry"),
-         QStringLiteral("Decryption password"),
-         QStringLiteral("\U0001F513  Drag .enc files here to decrypt"),
-         QStringLiteral("decrypt_drop"), QStringLiteral("Encrypted files to decrypt")},
-        tab);
-}
+namespace {
 
 void show_decrypted(const FileReport& report, OutcomeView& view) {
     using Kind = FileOutcome::Kind;
@@ -29,11 +23,7 @@ void show_decrypted(const FileReport& report, OutcomeView& view) {
             print_error_line(kMoveErrorPrefix, outcome.reason);
             [[fallthrough]];
         case Kind::written:
-            view.offer_delete_or_hide(
-                report.file, SourceRead{report.source_as_read, QStringLiteral("decrypted")});
-            view.prompter.show_message(view.window, Prompter::Kind::information,
-                                       QStringLiteral("Decrypted"),
-                                       QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
+            show_saved(report, view, QStringLiteral("decrypted"), QStringLiteral("Decrypted"));
             return;
         case Kind::not_a_file:
         case Kind::not_encrypted_name:
@@ -52,6 +42,24 @@ void show_decrypted(const FileReport& report, OutcomeView& view) {
                                        failure_reason(outcome));
             return;
     }
+}
+
+}  // namespace
+
+const PageDescription& decrypt_page() {
+    static const PageDescription page{
+        {QStringLiteral("Enter password to decrypt:"), QStringLiteral("decrypt_password_entry"),
+         QStringLiteral("Decryption password"),
+         QStringLiteral("\U0001F513  Drag .enc files here to decrypt"),
+         QStringLiteral("decrypt_drop"), QStringLiteral("Encrypted files to decrypt")},
+        meets_decryption_minimum,
+        QStringLiteral("Missing"),
+        QString::fromUtf8(kMissingPasswordText),
+        QStringLiteral("Choose files to decrypt"),
+        QStringLiteral("Encrypted files (*.enc);;All files (*)"),
+        show_decrypted,
+    };
+    return page;
 }
 
 }  // namespace cloakwing

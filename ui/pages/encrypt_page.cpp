@@ -1,24 +1,18 @@
-#include "ui/pages/encrypt_page.h"
+// The Encrypt page: its texts, and what it shows for each file dropped on it.
 
 #include <QDir>
 
 #include "core/console.h"
 #include "core/messages.h"
+#include "core/password_rules.h"
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/failure_text.h"
-#include "ui/pages/file_page.h"
+#include "ui/pages/pages.h"
 #include "ui/pages/qt_paths.h"
 
 namespace cloakwing {
 
-FilePage* make_encrypt_page(QWidget* tab) {
-    return new FilePage(
-        {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
-         QStringLiteral("encrypt_password_entry"), QStringLiteral("Encryption password"),
-         QStringLiteral("\U0001F512  Drag files here to encrypt"), QStringLiteral("encrypt_drop"),
-         QStringLiteral("Files to encrypt")},
-        tab);
-}
+namespace {
 
 void show_encrypted(const FileReport& report, OutcomeView& view) {
     using Kind = FileOutcome::Kind;
@@ -26,11 +20,7 @@ void show_encrypted(const FileReport& report, OutcomeView& view) {
     switch (outcome.kind) {
         case Kind::written:
         case Kind::written_beside:
-            view.offer_delete_or_hide(
-                report.file, SourceRead{report.source_as_read, QStringLiteral("encrypted")});
-            view.prompter.show_message(view.window, Prompter::Kind::information,
-                                       QStringLiteral("Encrypted"),
-                                       QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
+            show_saved(report, view, QStringLiteral("encrypted"), QStringLiteral("Encrypted"));
             return;
         // A folder, a device or a path that is gone is skipped without a word here, while
         // the Decrypt page warns about it: dropping a folder by mistake among files is
@@ -48,6 +38,24 @@ void show_encrypted(const FileReport& report, OutcomeView& view) {
                                        failure_reason(outcome));
             return;
     }
+}
+
+}  // namespace
+
+const PageDescription& encrypt_page() {
+    static const PageDescription page{
+        {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
+         QStringLiteral("encrypt_password_entry"), QStringLiteral("Encryption password"),
+         QStringLiteral("\U0001F512  Drag files here to encrypt"), QStringLiteral("encrypt_drop"),
+         QStringLiteral("Files to encrypt")},
+        is_password_strong,
+        QStringLiteral("Weak Password"),
+        QString::fromUtf8(kWeakPasswordText),
+        QStringLiteral("Choose files to encrypt"),
+        QStringLiteral("All files (*)"),
+        show_encrypted,
+    };
+    return page;
 }
 
 }  // namespace cloakwing

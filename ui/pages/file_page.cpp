@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/prompter.h"
 #include "ui/pages/drop_zone.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/qt_paths.h"
 
 namespace cloakwing {
 namespace {
@@ -55,6 +58,13 @@ SecretBytes password_of(const QLineEdit* entry) {
     SecretBytes password(utf8.cbegin(), utf8.cend());
     OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
     return password;
+}
+
+void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
+                const QString& title) {
+    view.offer_delete_or_hide(report.file, SourceRead{report.source_as_read, done});
+    view.prompter.show_message(view.window, Prompter::Kind::information, title,
+                               QStringLiteral("Saved to:\n") + to_qstring(report.outcome.written));
 }
 
 }  // namespace cloakwing

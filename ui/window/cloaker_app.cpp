@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/files/hide_file.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
-#include "ui/window/banner.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
 #include "ui/dialogs/dialog_cascade.h"
-#include "ui/pages/drop_zone.h"
 #include "ui/dialogs/focus_return.h"
-#include "core/files/hide_file.h"
+#include "ui/pages/drop_zone.h"
+#include "ui/pages/pages.h"
 #include "ui/pages/qt_paths.h"
+#include "ui/window/banner.h"
 #include "ui/window/theme.h"
 #include "ui/window/window_layout.h"
 
@@ -179,13 +180,14 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
     grab.grab(dialog);
 }
 
-void CloakerApp::connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
-                                   const Chooser& chooser) {
+void CloakerApp::connect_drop_zone(DropZone* zone, DropHandler on_drop,
+                                   const PageDescription& page) {
     connect(zone, &DropZone::files_dropped, this, on_drop, Qt::QueuedConnection);
     connect(
         zone, &DropZone::activated, this,
-        [this, on_drop, chooser] {
-            const QStringList files = prompter->choose_files(this, chooser.title, chooser.filter);
+        [this, on_drop, &page] {
+            const QStringList files =
+                prompter->choose_files(this, page.chooser_title, page.chooser_filter);
             if (!files.isEmpty()) (this->*on_drop)(to_paths(files));
         },
         Qt::QueuedConnection);

@@ -14,10 +14,10 @@
 #include "core/base/secret_bytes.h"
 #include "core/batch/batch.h"
 #include "ui/dialogs/delete_check.h"
-#include "ui/jobs/window_batch.h"
-#include "ui/jobs/file_job.h"
 #include "ui/dialogs/input_grab.h"
 #include "ui/dialogs/prompter.h"
+#include "ui/jobs/file_job.h"
+#include "ui/jobs/window_batch.h"
 #include "ui/pages/qt_paths.h"
 
 class QLineEdit;
@@ -26,6 +26,7 @@ class QTabWidget;
 namespace cloakwing {
 
 class DropZone;
+struct PageDescription;
 
 // What start-up settles before the window is built.
 struct AppSetup {
@@ -60,17 +61,16 @@ class CloakerApp final : public QWidget {
     void create_widgets(Result<QPixmap> banner);
     void build_encrypt_tab();
     void build_decrypt_tab();
-    // What the file chooser a drop zone opens on a click says and shows.
-    struct Chooser {
-        QString title;
-        QString filter;
-    };
+    using DropHandler = void (CloakerApp::*)(const PathList&);
+    // Fills `tab` with the page `page` describes; its entry and its drop zone.
+    std::pair<QLineEdit*, DropZone*> build_tab(QWidget* tab, const PageDescription& page,
+                                               DropHandler on_drop);
     // Drops, and files chosen after a click, reach the page's handler queued: the drop
     // finishes first, so the file manager is not kept waiting while boxes and jobs run.
-    void connect_drop_zone(DropZone* zone, void (CloakerApp::*on_drop)(const PathList&),
-                           const Chooser& chooser);
-    // Runs a drop's files once its password has passed, showing each outcome with `show`.
-    void run_drop(const BatchRequest& request, const SecretBytes& password, ShowOutcome show);
+    void connect_drop_zone(DropZone* zone, DropHandler on_drop, const PageDescription& page);
+    // Judges the password in `entry` by the page's rule, runs the drop's files and shows each
+    // outcome the page's way; the entry is cleared once the whole list is done.
+    void run_drop(QLineEdit* entry, const PageDescription& page, const BatchRequest& request);
 
     std::filesystem::path encryption_folder;
     std::filesystem::path decryption_folder;

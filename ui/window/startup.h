@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "core/base/result.h"
 #include "ui/window/app_location.h"
 #include "ui/window/cloaker_app.h"
-#include "core/base/result.h"
 
 namespace cloakwing {
 
