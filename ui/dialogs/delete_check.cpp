@@ -6,7 +6,7 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "ui/dialogs/prompter.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/name_lines.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/files/file_names.h"
 #include "core/files/hide_file.h"
 #include "core/messages.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 namespace {

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "core/messages.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/file_job.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

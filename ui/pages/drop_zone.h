@@ -6,7 +6,7 @@
 #include <QList>
 #include <QUrl>
 
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

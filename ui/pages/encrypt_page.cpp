@@ -8,7 +8,7 @@
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/failure_text.h"
 #include "ui/pages/pages.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

@@ -9,7 +9,7 @@
 #include "ui/dialogs/prompter.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/pages/pages.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 namespace {

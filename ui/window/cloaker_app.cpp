@@ -20,7 +20,7 @@
 #include "ui/dialogs/focus_return.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/pages/pages.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 #include "ui/window/banner.h"
 #include "ui/window/theme.h"
 #include "ui/window/window_layout.h"

@@ -18,7 +18,7 @@
 #include "ui/dialogs/prompter.h"
 #include "ui/jobs/file_job.h"
 #include "ui/jobs/window_batch.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 class QLineEdit;
 class QTabWidget;

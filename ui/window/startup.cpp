@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "ui/dialogs/prompter.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

@@ -17,7 +17,7 @@
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;

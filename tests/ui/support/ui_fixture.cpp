@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "core/file_operations.h"
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing::testing {
 

@@ -1,4 +1,4 @@
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <string>
 
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 

@@ -1,4 +1,7 @@
 #pragma once
+// ui/: the window over the core. Paths cross between Qt and the core here, for every folder
+// of it: ui/window over ui/pages over ui/jobs over ui/dialogs.
+//
 // Paths cross between Qt (QString) and the core (std::filesystem) as UTF-8, so names with
 // blanks, braces or non-ASCII letters keep every character.
 

@@ -1,6 +1,6 @@
 // Windows names are UTF-16, which QString holds as it is.
 
-#include "ui/pages/qt_paths.h"
+#include "ui/qt_paths.h"
 
 namespace cloakwing {
 
