@@ -8,8 +8,8 @@
 
 #include "cli/commands/arguments.h"
 #include "cli/commands/file_commands.h"
-#include "cli/console/interruption.h"
 #include "cli/commands/output_folder.h"
+#include "cli/console/interruption.h"
 #include "cli/console/password_prompt.h"
 #include "cli/console/password_terminal.h"
 #include "cli/console/printable.h"
@@ -109,9 +109,10 @@ int run(const Arguments& args) {
         return kSomeFailed;
     }
     const std::filesystem::path& where = folder.value().path();
-    const Outcome outcome = encrypting
-                                ? encrypt_files(args.files, password_utf8, where, args.path_ending)
-                                : decrypt_files(args.files, password_utf8, where, args.path_ending);
+    const ReadBack read_back = args.verify ? ReadBack::verify : ReadBack::skip;
+    const Outcome outcome =
+        encrypting ? encrypt_files(args.files, password_utf8, where, args.path_ending, read_back)
+                   : decrypt_files(args.files, password_utf8, where, args.path_ending, read_back);
     folder.value().remove_if_unused();
     return outcome == Outcome::all_done ? kAllDone : kSomeFailed;
 }

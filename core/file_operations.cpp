@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/digest.h"
 #include "core/base/random.h"
 #include "core/base/secret_bytes.h"
 #include "core/fernet/fernet.h"
@@ -69,9 +70,67 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+bool verifying(const Verification& verification) {
+    return verification.read_back == ReadBack::verify;
+}
+
+void tell_start(const Verification& verification) {
+    if (verification.starting) verification.starting();
+}
+
+// Reads the encrypted output back as a decryption would, writing nothing: the salt must be the
+// one written, the token's HMAC must hold, and its plaintext must be the bytes that were read.
+Status prove_encrypted(OutputFile& output, const FernetKey& key, std::span<const std::uint8_t> salt,
+                       const Sha256Digest& read, const ProgressFn& progress, Cores cores) {
+    Sha256 decrypted;
+    auto decoder = FernetDecoder::start(
+        key,
+        [&decrypted](std::span<const std::uint8_t> plaintext) {
+            decrypted.update(plaintext);
+            return success();
+        },
+        cores);
+    if (!decoder) return decoder.failure();
+    std::size_t salt_seen = 0;
+    bool salt_matches = true;
+    const Status status = output.read_back(
+        [&](std::span<const std::uint8_t> bytes) {
+            const std::size_t in_salt = std::min(bytes.size(), salt.size() - salt_seen);
+            salt_matches = salt_matches && std::equal(bytes.begin(), bytes.begin() + in_salt,
+                                                      salt.begin() + salt_seen);
+            salt_seen += in_salt;
+            return decoder.value().update(as_chars(bytes.subspan(in_salt)));
+        },
+        progress);
+    if (!status && status.failure().kind == Failure::Kind::cancelled) return status;
+    if (!status || !salt_matches || salt_seen != salt.size() || !decoder.value().finish() ||
+        decrypted.finish() != read) {
+        return Failure::io("the encrypted file did not read back correctly");
+    }
+    return success();
+}
+
+// Reads the decrypted output back: it must hold exactly the plaintext that was written.
+Status prove_decrypted(OutputFile& output, const Sha256Digest& written,
+                       const ProgressFn& progress) {
+    Sha256 read;
+    const Status status = output.read_back(
+        [&read](std::span<const std::uint8_t> bytes) {
+            read.update(bytes);
+            return success();
+        },
+        progress);
+    if (!status && status.failure().kind == Failure::Kind::cancelled) return status;
+    if (!status || read.finish() != written) {
+        return Failure::io("the decrypted file did not read back correctly");
+    }
+    return success();
+}
+
 Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view password_utf8,
                               const fs::path& output_folder, const ProgressFn& progress,
-                              std::optional<PreparedKey> made_ahead) {
+                              std::optional<PreparedKey> made_ahead,
+                              const Verification& verification) {
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
@@ -95,11 +154,22 @@ Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view passwo
         [&output](std::string_view text) { return output.value().write(text); }, cores);
     if (!encoder) return encoder.failure();
     // With two cores the file is also read ahead, beside the cipher.
-    auto status = pump(
-        input.value(), 0, cores, progress,
-        [&](std::span<const std::uint8_t> plaintext) { return encoder.value().update(plaintext); });
+    Sha256 read;
+    auto status =
+        pump(input.value(), 0, cores, progress, [&](std::span<const std::uint8_t> plaintext) {
+            if (verifying(verification)) read.update(plaintext);
+            return encoder.value().update(plaintext);
+        });
     if (!status) return status.failure();
     if (auto finished = encoder.value().finish(); !finished) return finished.failure();
+    if (verifying(verification)) {
+        tell_start(verification);
+        if (auto proven = prove_encrypted(output.value(), key, salted.value().salt, read.finish(),
+                                          progress, cores);
+            !proven) {
+            return proven.failure();
+        }
+    }
     // The encrypted file is no more readable than its source.
     return output.value().commit(wanted_name, input.value().permissions());
 }
@@ -119,7 +189,8 @@ fs::path folder_of(const fs::path& path) {
 // Reads the salt, derives the key and streams the token through the decoder into `output`.
 // The plaintext stays in the temporary file until the HMAC and the padding have been checked.
 Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile& output,
-                    const ProgressFn& progress, std::optional<PreparedKey> made_ahead) {
+                    const ProgressFn& progress, std::optional<PreparedKey> made_ahead,
+                    const Verification& verification) {
     // A file shorter than a salt gives a short salt and an empty token, which fails below.
     std::vector<std::uint8_t> salt(kSaltLength);
     auto salt_length = input.read(salt);
@@ -132,11 +203,13 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
     // writing nothing more, since a wrong password's garbage fills a disk just as well and
     // only the HMAC tells which of the two it was.
     std::optional<Failure> write_failure;
+    Sha256 written;
     auto decoder = FernetDecoder::start(
         key.value(),
         [&](std::span<const std::uint8_t> plaintext) {
             if (write_failure) return success();
-            if (auto written = output.write(plaintext); !written) write_failure = written.failure();
+            if (verifying(verification)) written.update(plaintext);
+            if (auto put = output.write(plaintext); !put) write_failure = put.failure();
             return success();
         },
         cores_for(input.size()));
@@ -148,7 +221,9 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
     if (!status) return status;
     if (auto finished = decoder.value().finish(); !finished) return finished;
     if (write_failure) return *write_failure;
-    return success();
+    if (!verifying(verification)) return success();
+    tell_start(verification);
+    return prove_decrypted(output, written.finish(), progress);
 }
 
 Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
@@ -168,7 +243,8 @@ struct DecryptedFile {
 Result<DecryptedFile> decrypt_into_folder(const fs::path& file_path, std::string_view password_utf8,
                                           const fs::path& folder, const ProgressFn& progress,
                                           WhenFolderRefuses when_refused,
-                                          std::optional<PreparedKey> made_ahead) {
+                                          std::optional<PreparedKey> made_ahead,
+                                          const Verification& verification) {
     auto plain_name = plain_name_of(file_path);
     if (!plain_name) return plain_name.failure();
     auto input = InputFile::open(file_path);
@@ -180,7 +256,7 @@ Result<DecryptedFile> decrypt_into_folder(const fs::path& file_path, std::string
     const fs::path& where = refusal ? folder_of(file_path) : folder;
     if (auto fits = check_output_name(where, plain_name.value()); !fits) return fits.failure();
     if (auto status = decrypt_into(input.value(), password_utf8, output.value(), progress,
-                                   std::move(made_ahead));
+                                   std::move(made_ahead), verification);
         !status) {
         return status.failure();
     }
@@ -210,23 +286,24 @@ FileOutcome::FileOutcome(const Failure& failure) : kind(kind_of(failure)), reaso
 
 FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_utf8,
                          const fs::path& output_folder, const ProgressFn& progress,
-                         MadeAhead made_ahead) {
+                         MadeAhead made_ahead, const Verification& verification) {
     if (!made_ahead) return FileOutcome(made_ahead.failure());
     auto encrypted = encrypt_into(file_path, password_utf8, output_folder, progress,
-                                  std::move(made_ahead).value());
+                                  std::move(made_ahead).value(), verification);
     if (!encrypted) return FileOutcome(encrypted.failure());
     return {FileOutcome::Kind::written, std::move(encrypted).value(), {}};
 }
 
 FileOutcome decrypt_file(const fs::path& file_path, std::string_view password_utf8,
                          const fs::path& folder, WhenFolderRefuses when_refused,
-                         const ProgressFn& progress, MadeAhead made_ahead) {
+                         const ProgressFn& progress, MadeAhead made_ahead,
+                         const Verification& verification) {
     if (!made_ahead) return FileOutcome(made_ahead.failure());
     if (!is_encrypted_file_name(name_of(file_path))) {
         return {FileOutcome::Kind::not_encrypted_name, {}, "not an encrypted file name"};
     }
     auto decrypted = decrypt_into_folder(file_path, password_utf8, folder, progress, when_refused,
-                                         std::move(made_ahead).value());
+                                         std::move(made_ahead).value(), verification);
     if (!decrypted) return FileOutcome(decrypted.failure());
     DecryptedFile& file = decrypted.value();
     if (file.move_failure) {

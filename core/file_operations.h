@@ -52,6 +52,16 @@ struct FileOutcome {
     bool succeeded() const { return kind == Kind::written || kind == Kind::written_beside; }
 };
 
+// Whether an output is proven before it takes its name: read back from the disk (past the
+// system's cache where it allows), its HMAC checked and its plaintext decrypted in memory, and
+// what it holds compared with what was read. `starting` is told when that begins, for a
+// progress display to show it; the progress function then counts the bytes read back.
+enum class ReadBack { skip, verify };
+struct Verification {
+    ReadBack read_back = ReadBack::skip;
+    std::function<void()> starting;
+};
+
 // What to do when the folder a decrypted file should go to cannot take a file.
 enum class WhenFolderRefuses {
     fail,
@@ -64,7 +74,8 @@ enum class WhenFolderRefuses {
 FileOutcome encrypt_file(const std::filesystem::path& file_path, std::string_view password_utf8,
                          const std::filesystem::path& output_folder,
                          const ProgressFn& progress = {},
-                         MadeAhead made_ahead = std::optional<PreparedKey>());
+                         MadeAhead made_ahead = std::optional<PreparedKey>(),
+                         const Verification& verification = {});
 
 // Decrypts a ".enc" file straight into `folder`, under its name without ".enc" (or a numbered
 // free name), so a stray file beside the ".enc" cannot change its name and a ".enc" on a
@@ -74,6 +85,7 @@ FileOutcome decrypt_file(const std::filesystem::path& file_path, std::string_vie
                          const std::filesystem::path& folder,
                          WhenFolderRefuses when_refused = WhenFolderRefuses::fail,
                          const ProgressFn& progress = {},
-                         MadeAhead made_ahead = std::optional<PreparedKey>());
+                         MadeAhead made_ahead = std::optional<PreparedKey>(),
+                         const Verification& verification = {});
 
 }  // namespace cloakwing

@@ -42,6 +42,8 @@ std::variant<Arguments, UsageError> parse_arguments(std::span<const std::string_
             return parsed;
         } else if (word == "--password-stdin") {
             parsed.password_from_stdin = true;
+        } else if (word == "--verify") {
+            parsed.verify = true;
         } else if (word == "-0" || word == "--null") {
             parsed.path_ending = PathEnding::nul;
         } else if (word == kOutputDir || word.starts_with(std::string(kOutputDir) + "=")) {
@@ -66,8 +68,8 @@ std::variant<Arguments, UsageError> parse_arguments(std::span<const std::string_
 
 std::string_view usage_text() {
     return "Usage:\n"
-           "  cloakwing-cli encrypt [--output-dir DIR] [--password-stdin] [-0] FILE...\n"
-           "  cloakwing-cli decrypt [--output-dir DIR] [--password-stdin] [-0] FILE...\n"
+           "  cloakwing-cli encrypt [--output-dir DIR] [--password-stdin] [--verify] [-0] FILE...\n"
+           "  cloakwing-cli decrypt [--output-dir DIR] [--password-stdin] [--verify] [-0] FILE...\n"
            "  cloakwing-cli --help | --version\n"
            "\n"
            "Protects files with a password. Encrypting turns each FILE into FILE.enc in the\n"
@@ -80,6 +82,9 @@ std::string_view usage_text() {
            "                     (default: ./EncryptedFiles or ./DecryptedFiles)\n"
            "  --password-stdin   read the password from the first line of standard input\n"
            "                     instead of asking on the terminal\n"
+           "  --verify           read each result back from the disk before it gets its\n"
+           "                     name, and fail the file unless it holds exactly what was\n"
+           "                     read (slower; off by default)\n"
            "  -0, --null         end each path printed with a NUL byte instead of a line\n"
            "                     break, and print it exactly as it is\n"
            "  -h, --help         show this help\n"

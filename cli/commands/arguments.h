@@ -22,6 +22,7 @@ struct Arguments {
     std::optional<std::string> output_dir;  // as typed; the default depends on the command
     bool password_from_stdin = false;
     PathEnding path_ending = PathEnding::line;
+    bool verify = false;  // --verify: each output read back and proven before it is named
     std::vector<std::string> files;
 };
 

@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Draws the progress line, if there is one, and stops the work once Ctrl-C was pressed.
-ProgressFn progress_for(ProgressLine* line) {
-    return [line](std::uint64_t done, std::uint64_t total) {
-        if (line != nullptr) line->update(done, total, ProgressLine::Clock::now());
-        return caught_interruption() == 0;
-    };
-}
-
 void print_written(const fs::path& written, PathEnding ending) {
     const std::string path = utf8_of(full_path(written));
     if (ending == PathEnding::line) {
@@ -83,7 +75,13 @@ class ReportingSink final : public BatchSink {
         return true;
     }
     FileOutcome run(std::size_t, const fs::path&, const FileWork& work) override {
-        return work(progress_for(line_.get()));
+        return work(
+            [this](std::uint64_t done, std::uint64_t total) { return progressed(done, total); });
+    }
+    // The line says so, and counts the bytes read back from then on.
+    void verifying(std::size_t index) override {
+        line_ =
+            progress_on_stderr("verifying " + printable(name_of(path_from_utf8(files_[index]))));
     }
     void finished(const FileReport& report) override {
         line_.reset();
@@ -98,6 +96,12 @@ class ReportingSink final : public BatchSink {
     }
 
   private:
+    // Draws the progress line, if there is one, and stops the work once Ctrl-C was pressed.
+    bool progressed(std::uint64_t done, std::uint64_t total) {
+        if (line_) line_->update(done, total, ProgressLine::Clock::now());
+        return caught_interruption() == 0;
+    }
+
     std::span<const std::string> files_;
     Direction direction_;
     PathEnding ending_;
@@ -117,16 +121,17 @@ Outcome run_files(std::span<const std::string> files, std::string_view password_
 }  // namespace
 
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const fs::path& folder, PathEnding ending) {
-    return run_files(files, password_utf8, {Direction::encrypt, {}, folder}, ending);
+                      const fs::path& folder, PathEnding ending, ReadBack read_back) {
+    return run_files(files, password_utf8,
+                     {Direction::encrypt, {}, folder, WhenFolderRefuses::fail, read_back}, ending);
 }
 
 Outcome decrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const fs::path& folder, PathEnding ending) {
+                      const fs::path& folder, PathEnding ending, ReadBack read_back) {
     // A plain file lands only where it was asked to go: beside the ".enc" may be a shared
     // or synced folder.
     return run_files(files, password_utf8,
-                     {Direction::decrypt, {}, folder, WhenFolderRefuses::fail}, ending);
+                     {Direction::decrypt, {}, folder, WhenFolderRefuses::fail, read_back}, ending);
 }
 
 }  // namespace cloakwing::cli

@@ -12,15 +12,18 @@
 #include <string_view>
 
 #include "cli/commands/arguments.h"
+#include "core/file_operations.h"
 
 namespace cloakwing::cli {
 
 enum class Outcome { all_done, some_failed, interrupted };
 
-// Each result goes into `folder` and nowhere else.
+// Each result goes into `folder` and nowhere else; with ReadBack::verify, each is proven first.
 Outcome encrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const std::filesystem::path& folder, PathEnding ending);
+                      const std::filesystem::path& folder, PathEnding ending,
+                      ReadBack read_back = ReadBack::skip);
 Outcome decrypt_files(std::span<const std::string> files, std::string_view password_utf8,
-                      const std::filesystem::path& folder, PathEnding ending);
+                      const std::filesystem::path& folder, PathEnding ending,
+                      ReadBack read_back = ReadBack::skip);
 
 }  // namespace cloakwing::cli

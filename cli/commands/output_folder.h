@@ -4,14 +4,14 @@
 // nothing behind.
 //
 // Other runs may use the same folder at the same time. Each run holds its folder while it
-// works (core/files/folder_hold.h), and removes a folder only when no run holds it; a run that finds
-// its folder removed before it could hold it makes it again.
+// works (core/files/folder_hold.h), and removes a folder only when no run holds it; a run that
+// finds its folder removed before it could hold it makes it again.
 
 #include <filesystem>
 #include <vector>
 
-#include "core/files/folder_hold.h"
 #include "core/base/result.h"
+#include "core/files/folder_hold.h"
 
 namespace cloakwing::cli {
 

@@ -16,12 +16,14 @@ KeyMaker key_maker_for(const BatchRequest& request, std::string_view password_ut
 }
 
 FileOutcome run_one(const BatchRequest& request, std::string_view password_utf8,
-                    const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead) {
+                    const fs::path& file, const ProgressFn& progress, MadeAhead made_ahead,
+                    const Verification& verification) {
     if (request.direction == Direction::encrypt) {
-        return encrypt_file(file, password_utf8, request.folder, progress, std::move(made_ahead));
+        return encrypt_file(file, password_utf8, request.folder, progress, std::move(made_ahead),
+                            verification);
     }
     return decrypt_file(file, password_utf8, request.folder, request.when_refused, progress,
-                        std::move(made_ahead));
+                        std::move(made_ahead), verification);
 }
 
 }  // namespace
@@ -41,8 +43,11 @@ std::size_t run_batch(const BatchRequest& request, std::string_view password_utf
         FileOutcome outcome = sink.run(index, file, [&](const ProgressFn& progress) {
             // Whatever the operation throws (memory running out, most likely) ends as this
             // file's failure: its temporary file is gone by then, and the next file goes on.
+            const Verification verification{request.read_back,
+                                            [&sink, index] { sink.verifying(index); }};
             return guarded([&] {
-                return run_one(request, as_text(password), file, progress, keys.take(index));
+                return run_one(request, as_text(password), file, progress, keys.take(index),
+                               verification);
             });
         });
         // The same before and after: what was read is what lies there now.

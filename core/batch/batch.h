@@ -25,6 +25,8 @@ struct BatchRequest {
     std::filesystem::path folder;  // where every output goes
     // Decrypting only: whether a plain file may go beside its ".enc" when `folder` refuses it.
     WhenFolderRefuses when_refused = WhenFolderRefuses::fail;
+    // Whether each output is read back from the disk and proven before it takes its name.
+    ReadBack read_back = ReadBack::skip;
 };
 
 // One file's outcome, with what the front end needs to present it.
@@ -50,6 +52,9 @@ class BatchSink {
     // Runs one file's work: as it is, or the window's way, off its thread while it paints.
     virtual FileOutcome run(std::size_t index, const std::filesystem::path& file,
                             const FileWork& work) = 0;
+    // File `index` is written and is being read back; its work's progress now counts the
+    // bytes read back. Called from inside the work, on the thread that runs it.
+    virtual void verifying(std::size_t index) = 0;
     // The outcome of file `index`, every file once and in the order of the list; a cancelled
     // file is the last one handed over.
     virtual void finished(const FileReport& report) = 0;

@@ -1,10 +1,12 @@
 #include "core/files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/base/digest.h"
 #include "core/files/file_names.h"
 #include "core/files/name_length.h"
 #include "core/files/no_overwrite.h"
@@ -174,6 +176,7 @@ void OutputFile::use_named(NamedTemporary temporary) {
 }
 
 Status OutputFile::write(std::span<const std::uint8_t> bytes) {
+    proven_ = false;
     while (!bytes.empty()) {
         const long long put = write_some(fd_, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
@@ -190,6 +193,49 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
 
 Status OutputFile::write(std::string_view text) {
     return write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+namespace {
+
+// What the read-back takes at a time: as large as a chunk of the file operations.
+constexpr std::size_t kReadBackPiece = 512 * 1024;
+
+Failure did_not_read_back(const fs::path& folder) {
+    return Failure::io("the file written in " + utf8_of(folder) + " did not read back correctly");
+}
+
+}  // namespace
+
+Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progress) {
+    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
+    drop_cached_pages(fd_);
+    const int fd = reopen_for_reading(fd_, temp_path_);
+    if (fd < 0) return io_failure("cannot read back what was written in", folder_, last_error());
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(written_, 1), kReadBackPiece)));
+    std::uint64_t offset = 0;
+    Status status = success();
+    for (;;) {
+        if (progress && !progress(offset, written_)) {
+            status = Failure::cancelled();
+            break;
+        }
+        const long long got = read_at(fd, piece.data(), piece.size(), offset);
+        if (got < 0) {
+            status = io_failure("cannot read back what was written in", folder_, last_error());
+            break;
+        }
+        if (got == 0) break;
+        offset += static_cast<std::uint64_t>(got);
+        // More than was written: whatever it is, it is not what was written.
+        if (offset > written_) break;
+        status = sink(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(got)));
+        if (!status) break;
+    }
+    (void)close_file(fd);
+    if (status && offset != written_) return did_not_read_back(folder_);
+    proven_ = status.ok();
+    return status;
 }
 
 Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms permissions) {
@@ -226,7 +272,7 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perm
     return final_path;
 }
 
-Status OutputFile::copy_from(int fd) {
+Status OutputFile::copy_from(int fd, Sha256& copied) {
     constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> buffer(kCopyChunk);
     for (std::uint64_t offset = 0;;) {
@@ -235,6 +281,7 @@ Status OutputFile::copy_from(int fd) {
         if (got < 0) return io_failure("cannot write to", folder_, last_error());
         if (got == 0) return success();
         offset += static_cast<std::uint64_t>(got);
+        copied.update({buffer.data(), static_cast<std::size_t>(got)});
         if (auto written = write({buffer.data(), static_cast<std::size_t>(got)}); !written) {
             return written;
         }
@@ -259,10 +306,23 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     if (!named) return named.failure();
     const int anonymous = fd_;
     use_named(std::move(named).value());
-    const Status copied = copy_from(anonymous);
+    written_ = written_back_ = 0;  // from here on, the bytes of the named copy
+    Sha256 copied;
+    const Status status = copy_from(anonymous, copied);
     close_file(anonymous);
-    if (!copied) return copied.failure();
+    if (!status) return status.failure();
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
+    // What was proven was the file without a name: its copy must be proven again.
+    if (proven_) {
+        Sha256 again;
+        const Status read = read_back(
+            [&again](std::span<const std::uint8_t> bytes) {
+                again.update(bytes);
+                return success();
+            },
+            {});
+        if (!read || again.finish() != copied.finish()) return did_not_read_back(folder_);
+    }
     return commit_named(wanted_name, permissions);
 }
 

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/base/digest.h"
 #include "core/base/result.h"
 #include "core/files/file_names.h"  // the names these files take, for the callers that show them
 #include "core/files/file_times.h"
@@ -78,6 +80,15 @@ class OutputFile {
     Result<std::filesystem::path> commit(std::string_view wanted_name,
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 
+    // Before a commit, proves what lies on the disk: flushes what was written to stable
+    // storage, has the system forget its cached pages where it can, and reads the file back
+    // through a descriptor of its own, handing each piece to `sink` in order while `progress`
+    // is told how far it got (false cancels). A file that gives back fewer or more bytes than
+    // were written fails the read.
+    using ReadBackSink = std::function<Status(std::span<const std::uint8_t> bytes)>;
+    using ReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+    Status read_back(const ReadBackSink& sink, const ReadProgress& progress);
+
   private:
     OutputFile(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
     OutputFile(NamedTemporary temporary, std::filesystem::path folder)
@@ -92,8 +103,8 @@ class OutputFile {
                                                std::filesystem::perms permissions);
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
-    // Appends all of the file open as `fd`, from its start.
-    Status copy_from(int fd);
+    // Appends all of the file open as `fd`, from its start, and takes the digest of it.
+    Status copy_from(int fd, Sha256& copied);
     void discard();
     // Removes and lets go of the mark, once the temporary is gone or renamed.
     void drop_mark();
@@ -110,6 +121,7 @@ class OutputFile {
     static constexpr std::uint64_t kWriteBackStep = std::uint64_t{64} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t written_back_ = 0;
+    bool proven_ = false;  // read back whole since the last write
 };
 
 }  // namespace cloakwing

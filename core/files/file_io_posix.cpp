@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <string>
 
 #include "core/files/platform.h"
 
@@ -144,6 +145,24 @@ int create_anonymous(const fs::path& folder) {
 bool cannot_make_anonymous(int error) {
     return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL ||
            error == ENOSYS;
+}
+
+// The descriptor's own entry under /proc opens the file anew, even one with no name; without
+// /proc (macOS, a chroot), a duplicate shares the offset, which reading at offsets ignores.
+int reopen_for_reading(int fd, const fs::path& name) {
+    if (!name.empty()) return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    const int reopened = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reopened >= 0) return reopened;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void drop_cached_pages(int fd) {
+#if defined(POSIX_FADV_DONTNEED)
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)fd;
+#endif
 }
 
 }  // namespace cloakwing::platform

@@ -111,4 +111,14 @@ int create_anonymous(const fs::path&) {
 
 bool cannot_make_anonymous(int error) { return error == ENOSYS; }
 
+// Every temporary on Windows has a name; a duplicate serves where it has none.
+int reopen_for_reading(int fd, const fs::path& name) {
+    if (!name.empty()) return _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return _dup(fd);
+}
+
+// Windows offers no call to drop a file's cached pages; the flush before has reached the
+// device all the same.
+void drop_cached_pages(int) {}
+
 }  // namespace cloakwing::platform

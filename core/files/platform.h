@@ -46,6 +46,14 @@ void sync_folder(const std::filesystem::path& folder);
 // Whether a file may be renamed while it is open.
 bool renames_open_files();
 
+// A second descriptor for reading the file open as `fd` from its start: opened again by its
+// `name`, or where it has none through the system's view of the process's descriptors, or at
+// the least a duplicate. -1 with errno.
+int reopen_for_reading(int fd, const std::filesystem::path& name);
+// Asks the system to forget the cached pages of a flushed file, so that the next read of it
+// comes from the device. Best effort: where the system offers no such call, nothing happens.
+void drop_cached_pages(int fd);
+
 // A file with no name in `folder`, or -1 with errno; EOPNOTSUPP and the like (see
 // cannot_make_anonymous) where the system or its file system cannot make one.
 int create_anonymous(const std::filesystem::path& folder);

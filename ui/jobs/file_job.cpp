@@ -24,6 +24,8 @@ struct Progress {
 
 }  // namespace
 
+void FileJob::enter_verifying() { verifying_ = true; }
+
 bool FileJob::run_and_wait(const JobText& description,
                            const std::function<void(const ProgressFn&)>& work) {
     Progress progress;
@@ -43,8 +45,15 @@ bool FileJob::run_and_wait(const JobText& description,
     show_later.setTimerType(Qt::PreciseTimer);
     QObject::connect(&show_later, &QTimer::timeout, &progress_window, &QWidget::show);
     QTimer refresh;
-    QObject::connect(&refresh, &QTimer::timeout, &progress_window,
-                     [&] { progress_window.set_progress(progress.done, progress.total); });
+    verifying_ = false;
+    bool shows_verifying = false;
+    QObject::connect(&refresh, &QTimer::timeout, &progress_window, [&] {
+        if (verifying_ && !shows_verifying) {
+            shows_verifying = true;
+            progress_window.show_stage(description.verifying);
+        }
+        progress_window.set_progress(progress.done, progress.total);
+    });
 
     const ProgressFn report = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.done = done;

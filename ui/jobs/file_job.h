@@ -9,6 +9,7 @@
 // Cancel makes the operation's ProgressFn answer false, so the core stops and leaves nothing.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -54,6 +55,10 @@ class FileJob {
         return std::move(*outcome);
     }
 
+    // Called from the work, on its thread: the job reads its output back now, and its
+    // progress window says so with the job text's `verifying`.
+    void enter_verifying();
+
     static constexpr std::chrono::milliseconds kShowProgressAfter{500};
 
   private:
@@ -64,6 +69,7 @@ class FileJob {
 
     QWidget* window_;
     InputGrab& grab_;
+    std::atomic<bool> verifying_{false};  // of the job running now
 };
 
 }  // namespace cloakwing

@@ -19,11 +19,16 @@ struct BatchPosition {
 // where that file stands in the list ("File 2 of 5", and what Cancel stops).
 struct JobText {
     JobText(const char* text_in) : text(QString::fromUtf8(text_in)) {}
-    JobText(QString text_in, QString path_in = {}, BatchPosition batch_in = {})
-        : text(std::move(text_in)), path(std::move(path_in)), batch(batch_in) {}
+    JobText(QString text_in, QString path_in = {}, BatchPosition batch_in = {},
+            QString verifying_in = {})
+        : text(std::move(text_in)),
+          path(std::move(path_in)),
+          batch(batch_in),
+          verifying(std::move(verifying_in)) {}
     QString text;
     QString path;
     BatchPosition batch;
+    QString verifying;  // what the job does once it reads its output back ("Verifying …")
 };
 
 // "File 2 of 5"

@@ -30,7 +30,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const JobText& text, BatchPositi
 
     text_ = make_label(QString(), QStringLiteral("progress_text"), this);
     text_->setFixedWidth(kTextWidth);
-    text_->setText(text_->fontMetrics().elidedText(text.text, Qt::ElideMiddle, kTextWidth));
+    set_text(text.text);
     text_->setToolTip(text.path.isEmpty() ? text.text : text.path);
     QLabel* position = make_label(batch_text(batch), QStringLiteral("progress_batch"), this);
     figures_ = make_label(QString(), QStringLiteral("progress_figures"), this);
@@ -62,6 +62,17 @@ void ProgressWindow::set_progress(std::uint64_t done, std::uint64_t total) {
     bar_->setRange(0, kSteps);
     bar_->setValue(static_cast<int>(done >= total ? kSteps : done * kSteps / total));
     figures_->setText(progress_text(done, total, clock_() - started_));
+}
+
+void ProgressWindow::show_stage(const QString& text) {
+    set_text(text);
+    started_ = clock_();
+    bar_->setRange(0, 0);
+    figures_->clear();
+}
+
+void ProgressWindow::set_text(const QString& text) {
+    text_->setText(text_->fontMetrics().elidedText(text, Qt::ElideMiddle, kTextWidth));
 }
 
 void ProgressWindow::reject() { emit cancel_requested(); }

@@ -24,6 +24,9 @@ class ProgressWindow final : public QDialog {
                    Clock clock = &std::chrono::steady_clock::now);
 
     void set_progress(std::uint64_t done, std::uint64_t total);
+    // The work moved on to its second stage, reading its output back: `text` says so
+    // ("Verifying report.pdf"), and the bar and figures start again from nothing.
+    void show_stage(const QString& text);
 
   signals:
     void cancel_requested();
@@ -32,6 +35,9 @@ class ProgressWindow final : public QDialog {
     void reject() override;  // Escape and the close control cancel as well
 
   private:
+    // A long text is cut in its middle, keeping the start of the name and its extension.
+    void set_text(const QString& text);
+
     QLabel* text_;
     QProgressBar* bar_;
     QLabel* figures_;

@@ -21,10 +21,12 @@ class WindowSink final : public BatchSink {
         const QString verb = request_.direction == Direction::encrypt
                                  ? QStringLiteral("Encrypting")
                                  : QStringLiteral("Decrypting");
-        return jobs_.run(
-            JobText(verb + QLatin1Char(' ') + to_qstring(file.filename()), to_qstring(file), batch),
-            work);
+        const QString name = to_qstring(file.filename());
+        return jobs_.run(JobText(verb + QLatin1Char(' ') + name, to_qstring(file), batch,
+                                 QStringLiteral("Verifying ") + name),
+                         work);
     }
+    void verifying(std::size_t) override { jobs_.enter_verifying(); }
     void finished(const FileReport& report) override {
         // A cancelled file is told with the rest of the list, in one box.
         if (report.outcome.kind != FileOutcome::Kind::cancelled) show_(report, view_);

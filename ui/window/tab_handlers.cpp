@@ -29,15 +29,18 @@ std::pair<QLineEdit*, DropZone*> CloakerApp::build_tab(QWidget* tab, const PageD
 }
 
 void CloakerApp::on_encrypt_drop(const PathList& paths) {
-    run_drop(encrypt_password_entry, encrypt_page(),
-             {Direction::encrypt, paths, encryption_folder});
+    // The window always proves what it wrote: it offers to delete the only other copy.
+    run_drop(
+        encrypt_password_entry, encrypt_page(),
+        {Direction::encrypt, paths, encryption_folder, WhenFolderRefuses::fail, ReadBack::verify});
 }
 
 void CloakerApp::on_decrypt_drop(const PathList& paths) {
     // When "DecryptedFiles" cannot take a file, the plain file goes beside its ".enc" and the
     // box names it there.
     run_drop(decrypt_password_entry, decrypt_page(),
-             {Direction::decrypt, paths, decryption_folder, WhenFolderRefuses::write_beside_input});
+             {Direction::decrypt, paths, decryption_folder, WhenFolderRefuses::write_beside_input,
+              ReadBack::verify});
 }
 
 void CloakerApp::run_drop(QLineEdit* entry, const PageDescription& page,

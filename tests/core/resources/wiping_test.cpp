@@ -66,6 +66,7 @@ BatchRun run_batch_of(Direction direction, const std::vector<std::string>& input
         FileOutcome run(std::size_t, const fs::path&, const FileWork& work) override {
             return work({});
         }
+        void verifying(std::size_t) override {}
         void finished(const FileReport& report) override {
             if (report.outcome.succeeded()) return;
             gathered.all_done = false;

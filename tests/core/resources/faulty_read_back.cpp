@@ -1,0 +1,146 @@
+#include "tests/core/resources/faulty_read_back.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+namespace {
+
+using cloakwing::test::ReadBackDamage;
+
+struct Fault {
+    ReadBackDamage damage;
+    std::uint64_t at;
+    cloakwing::test::Temporaries temporaries;
+};
+
+std::atomic<const Fault*> active{nullptr};
+std::atomic<int> damaged{0};
+std::mutex opened_mutex;
+std::set<int> read_back_fds;
+
+template <class Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// A temporary opened again for reading: through the process's own descriptors (one without a
+// name) or by its ".cloakwing-<hex>.part" name.
+bool is_read_back(const char* path, int flags) {
+    if ((flags & O_ACCMODE) != O_RDONLY) return false;
+    const std::string_view name(path);
+    return name.starts_with("/proc/self/fd/") ||
+           (name.find("/.cloakwing-") != std::string_view::npos && name.ends_with(".part"));
+}
+
+bool damages(int fd) {
+    const std::lock_guard lock(opened_mutex);
+    return active.load() != nullptr && read_back_fds.count(fd) != 0;
+}
+
+ssize_t damaged_read(int fd, void* buffer, size_t n, off_t offset) {
+    static const auto read_at = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (!damages(fd)) return read_at(fd, buffer, n, offset);
+    const Fault& fault = *active.load();
+    const auto from = static_cast<std::uint64_t>(offset);
+    switch (fault.damage) {
+        case ReadBackDamage::flipped_byte: {
+            const ssize_t got = read_at(fd, buffer, n, offset);
+            if (got > 0 && from <= fault.at && fault.at < from + static_cast<std::uint64_t>(got)) {
+                static_cast<unsigned char*>(buffer)[fault.at - from] ^= 0xff;
+                ++damaged;
+            }
+            return got;
+        }
+        case ReadBackDamage::lost_block: {
+            constexpr off_t kBlock = 16;
+            if (from + n <= fault.at) return read_at(fd, buffer, n, offset);
+            ++damaged;
+            if (from >= fault.at) return read_at(fd, buffer, n, offset + kBlock);
+            // The piece that crosses the loss: what comes before it, then what follows it.
+            const auto before = static_cast<size_t>(fault.at - from);
+            const ssize_t head = read_at(fd, buffer, before, offset);
+            if (head < static_cast<ssize_t>(before)) return head;
+            const ssize_t tail = read_at(fd, static_cast<char*>(buffer) + before, n - before,
+                                         static_cast<off_t>(fault.at) + kBlock);
+            return tail < 0 ? tail : head + tail;
+        }
+        case ReadBackDamage::short_read:
+            if (from + n <= fault.at) return read_at(fd, buffer, n, offset);
+            ++damaged;
+            if (from >= fault.at) return 0;
+            return read_at(fd, buffer, static_cast<size_t>(fault.at - from), offset);
+    }
+    return read_at(fd, buffer, n, offset);
+}
+
+}  // namespace
+
+namespace cloakwing::test {
+
+ReadBackFault::ReadBackFault(ReadBackDamage damage, std::uint64_t at, Temporaries temporaries) {
+    damaged = 0;
+    active = new Fault{damage, at, temporaries};
+}
+
+ReadBackFault::~ReadBackFault() { delete active.exchange(nullptr); }
+
+int ReadBackFault::damaged_reads() { return damaged; }
+
+}  // namespace cloakwing::test
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const Fault* fault = active.load();
+    if (fault != nullptr && fault->temporaries == cloakwing::test::Temporaries::named &&
+        (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto open_file = real<int (*)(const char*, int, ...)>("open");
+    const int fd = open_file(path, flags, mode);
+    if (fd >= 0) {
+        const std::lock_guard lock(opened_mutex);
+        if (is_read_back(path, flags))
+            read_back_fds.insert(fd);
+        else
+            read_back_fds.erase(fd);
+    }
+    return fd;
+}
+
+int close(int fd) {
+    {
+        const std::lock_guard lock(opened_mutex);
+        read_back_fds.erase(fd);
+    }
+    static const auto close_file = real<int (*)(int)>("close");
+    return close_file(fd);
+}
+
+ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
+    return damaged_read(fd, buffer, n, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t n, off_t offset) {
+    return damaged_read(fd, buffer, n, offset);
+}
+
+}  // extern "C"
