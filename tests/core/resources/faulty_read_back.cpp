@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -97,6 +98,26 @@ ReadBackFault::~ReadBackFault() { delete active.exchange(nullptr); }
 int ReadBackFault::damaged_reads() { return damaged; }
 
 }  // namespace cloakwing::test
+
+namespace {
+
+// Loaded into another program (LD_PRELOAD), the damage comes from the environment:
+// CLOAKWING_TEST_READ_BACK_DAMAGE=flipped_byte:<at>, lost_block:<at> or short_read:<at>.
+__attribute__((constructor)) void damage_from_environment() {
+    const char* given = std::getenv("CLOAKWING_TEST_READ_BACK_DAMAGE");
+    if (given == nullptr) return;
+    const std::string_view spec(given);
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view kind = spec.substr(0, colon);
+    const std::uint64_t at = std::strtoull(given + colon + 1, nullptr, 10);
+    const ReadBackDamage damage = kind == "lost_block"   ? ReadBackDamage::lost_block
+                                  : kind == "short_read" ? ReadBackDamage::short_read
+                                                         : ReadBackDamage::flipped_byte;
+    active = new Fault{damage, at, cloakwing::test::Temporaries::nameless};
+}
+
+}  // namespace
 
 extern "C" {
 
