@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <thread>
 
-#include "ui/jobs/file_job.h"
 #include "ui/dialogs/input_grab.h"
+#include "ui/jobs/file_job.h"
 #include "ui/jobs/progress_text.h"
 
 using namespace cloakwing;
@@ -39,6 +39,7 @@ class ProgressWindowTest : public QObject {
     void window_measures_on_its_clock();
     void long_name_keeps_its_start_and_extension();
     void job_shows_its_place_in_the_batch_once();
+    void reading_back_is_a_stage_of_its_own_with_its_cancel();
 };
 
 void ProgressWindowTest::figures_data() {
@@ -165,6 +166,41 @@ void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {
     QVERIFY(!jobs.run(QStringLiteral("alone"), slow_work));
 
     QCOMPARE(seen, (QStringList{QStringLiteral("File 3 of 7"), QStringLiteral("File 1 of 1")}));
+}
+
+void ProgressWindowTest::reading_back_is_a_stage_of_its_own_with_its_cancel() {
+    QWidget window;
+    window.show();
+    InputGrab grab;
+    FileJob jobs(&window, grab);
+    QString seen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<ProgressWindow*>();
+        if (progress == nullptr || !progress->isVisible() || !seen.isEmpty()) return;
+        const QString text = label_text(*progress, "progress_text");
+        if (!text.startsWith(QStringLiteral("Verifying"))) return;
+        seen = text;
+        QTest::mouseClick(progress->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
+    });
+    watch.start(20);
+    bool cancelled_while_verifying = false;
+    const auto work = [&](const ProgressFn& progress) {
+        for (int step = 0; step < 500; ++step) {  // gives up on its own after 5 s
+            if (step == 10) jobs.enter_verifying();
+            if (!progress(static_cast<std::uint64_t>(step), 500)) {
+                cancelled_while_verifying = step >= 10;
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    };
+    QVERIFY(!jobs.run(
+        JobText(QStringLiteral("Encrypting a.txt"), {}, {}, QStringLiteral("Verifying a.txt")),
+        work));
+    QCOMPARE(seen, QStringLiteral("Verifying a.txt"));
+    QVERIFY(cancelled_while_verifying);
 }
 
 QTEST_MAIN(ProgressWindowTest)
