@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/batch_worker.h"
 #include "core/base/digest.h"
 #include "core/base/random.h"
 #include "core/base/secret_bytes.h"
@@ -78,11 +79,31 @@ void tell_start(const Verification& verification) {
     if (verification.starting) verification.starting();
 }
 
+// What passes while an output is made, kept as a digest when the output is to be proven.
+struct Proof {
+    DigestKey key{};
+    std::optional<ContentDigest> digest;
+
+    void update(std::span<const std::uint8_t> bytes) {
+        if (digest) digest->update(bytes);
+    }
+};
+
+Result<Proof> proof_for(const Verification& verification) {
+    Proof proof;
+    if (!verifying(verification)) return proof;
+    auto key = new_digest_key();
+    if (!key) return key.failure();
+    proof.key = key.value();
+    proof.digest.emplace(proof.key);
+    return proof;
+}
+
 // Reads the encrypted output back as a decryption would, writing nothing: the salt must be the
 // one written, the token's HMAC must hold, and its plaintext must be the bytes that were read.
 Status prove_encrypted(OutputFile& output, const FernetKey& key, std::span<const std::uint8_t> salt,
-                       const Sha256Digest& read, const ProgressFn& progress, Cores cores) {
-    Sha256 decrypted;
+                       Proof& read, const ProgressFn& progress, Cores cores) {
+    ContentDigest decrypted(read.key);
     auto decoder = FernetDecoder::start(
         key,
         [&decrypted](std::span<const std::uint8_t> plaintext) {
@@ -104,16 +125,15 @@ Status prove_encrypted(OutputFile& output, const FernetKey& key, std::span<const
         progress);
     if (!status && status.failure().kind == Failure::Kind::cancelled) return status;
     if (!status || !salt_matches || salt_seen != salt.size() || !decoder.value().finish() ||
-        decrypted.finish() != read) {
+        decrypted.finish() != read.digest->finish()) {
         return Failure::io("the encrypted file did not read back correctly");
     }
     return success();
 }
 
 // Reads the decrypted output back: it must hold exactly the plaintext that was written.
-Status prove_decrypted(OutputFile& output, const Sha256Digest& written,
-                       const ProgressFn& progress) {
-    Sha256 read;
+Status prove_decrypted(OutputFile& output, Proof& written, const ProgressFn& progress) {
+    ContentDigest read(written.key);
     const Status status = output.read_back(
         [&read](std::span<const std::uint8_t> bytes) {
             read.update(bytes);
@@ -121,7 +141,7 @@ Status prove_decrypted(OutputFile& output, const Sha256Digest& written,
         },
         progress);
     if (!status && status.failure().kind == Failure::Kind::cancelled) return status;
-    if (!status || read.finish() != written) {
+    if (!status || read.finish() != written.digest->finish()) {
         return Failure::io("the decrypted file did not read back correctly");
     }
     return success();
@@ -154,17 +174,18 @@ Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view passwo
         [&output](std::string_view text) { return output.value().write(text); }, cores);
     if (!encoder) return encoder.failure();
     // With two cores the file is also read ahead, beside the cipher.
-    Sha256 read;
+    auto read = proof_for(verification);
+    if (!read) return read.failure();
     auto status =
         pump(input.value(), 0, cores, progress, [&](std::span<const std::uint8_t> plaintext) {
-            if (verifying(verification)) read.update(plaintext);
+            read.value().update(plaintext);
             return encoder.value().update(plaintext);
         });
     if (!status) return status.failure();
     if (auto finished = encoder.value().finish(); !finished) return finished.failure();
     if (verifying(verification)) {
         tell_start(verification);
-        if (auto proven = prove_encrypted(output.value(), key, salted.value().salt, read.finish(),
+        if (auto proven = prove_encrypted(output.value(), key, salted.value().salt, read.value(),
                                           progress, cores);
             !proven) {
             return proven.failure();
@@ -203,16 +224,33 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
     // writing nothing more, since a wrong password's garbage fills a disk just as well and
     // only the HMAC tells which of the two it was.
     std::optional<Failure> write_failure;
-    Sha256 written;
+    auto written = proof_for(verification);
+    if (!written) return written.failure();
+    const auto write = [&](std::span<const std::uint8_t> plaintext) {
+        if (write_failure) return success();
+        written.value().update(plaintext);
+        if (auto put = output.write(plaintext); !put) write_failure = put.failure();
+        return success();
+    };
+    const Cores cores = cores_for(input.size());
+    // With two cores the plaintext is written from a thread of its own, so this one decodes
+    // and decrypts while that one writes and the decoder's signs; declared before the decoder,
+    // so it outlives every batch the decoder hands it.
+    std::optional<BatchWorker<SecretBatch>> writer;
+    SecretBatch pending;
+    // On two cores a third thread only takes turns with the other two, and measured slower.
+    constexpr std::size_t kCoresForAWriter = 3;
+    if (cores == Cores::two && usable_cores() >= kCoresForAWriter) {
+        writer.emplace([&write](const SecretBatch& batch) { return write(batch); });
+    }
     auto decoder = FernetDecoder::start(
         key.value(),
         [&](std::span<const std::uint8_t> plaintext) {
-            if (write_failure) return success();
-            if (verifying(verification)) written.update(plaintext);
-            if (auto put = output.write(plaintext); !put) write_failure = put.failure();
-            return success();
+            if (!writer) return write(plaintext);
+            pending.assign(plaintext.begin(), plaintext.end());
+            return writer->hand_over(pending);
         },
-        cores_for(input.size()));
+        cores);
     if (!decoder) return decoder.failure();
     // Decoding leaves its core time to read: reading ahead on a third thread only slowed it.
     auto status = pump(
@@ -220,10 +258,13 @@ Status decrypt_into(InputFile& input, std::string_view password_utf8, OutputFile
         [&](std::span<const std::uint8_t> text) { return decoder.value().update(as_chars(text)); });
     if (!status) return status;
     if (auto finished = decoder.value().finish(); !finished) return finished;
+    if (writer) {
+        if (auto all_written = writer->finish(); !all_written) return all_written;
+    }
     if (write_failure) return *write_failure;
     if (!verifying(verification)) return success();
     tell_start(verification);
-    return prove_decrypted(output, written.finish(), progress);
+    return prove_decrypted(output, written.value(), progress);
 }
 
 Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,

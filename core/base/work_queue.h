@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/check.h"
+#include "core/base/cores.h"
 #include "core/base/result.h"
 
 namespace cloakwing {
@@ -24,7 +25,7 @@ namespace cloakwing {
 // one thread's work can always go on beside the caller's.
 inline std::size_t worker_count() {
     constexpr std::size_t kFewest = 2;
-    return std::max<std::size_t>(kFewest, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(kFewest, usable_cores());
 }
 
 template <class T>

@@ -272,7 +272,7 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perm
     return final_path;
 }
 
-Status OutputFile::copy_from(int fd, Sha256& copied) {
+Status OutputFile::copy_from(int fd, ContentDigest& copied) {
     constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> buffer(kCopyChunk);
     for (std::uint64_t offset = 0;;) {
@@ -307,14 +307,16 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     const int anonymous = fd_;
     use_named(std::move(named).value());
     written_ = written_back_ = 0;  // from here on, the bytes of the named copy
-    Sha256 copied;
+    auto digest_key = new_digest_key();
+    if (!digest_key) return digest_key.failure();
+    ContentDigest copied(digest_key.value());
     const Status status = copy_from(anonymous, copied);
     close_file(anonymous);
     if (!status) return status.failure();
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
     // What was proven was the file without a name: its copy must be proven again.
     if (proven_) {
-        Sha256 again;
+        ContentDigest again(digest_key.value());
         const Status read = read_back(
             [&again](std::span<const std::uint8_t> bytes) {
                 again.update(bytes);

@@ -104,7 +104,7 @@ class OutputFile {
     Result<std::filesystem::path> commit_anonymous(std::string_view wanted_name,
                                                    std::filesystem::perms permissions);
     // Appends all of the file open as `fd`, from its start, and takes the digest of it.
-    Status copy_from(int fd, Sha256& copied);
+    Status copy_from(int fd, ContentDigest& copied);
     void discard();
     // Removes and lets go of the mark, once the temporary is gone or renamed.
     void drop_mark();
