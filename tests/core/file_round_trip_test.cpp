@@ -5,10 +5,11 @@
 #include <chrono>
 
 #include "core/base64url/base64url.h"
+#include "core/batch/file_step.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
 #include "core/keys/key_derivation.h"
+#include "core/keys/prepared_key.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -86,6 +87,36 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     const auto plaintext = Fernet::from_key(as_text(key.value()))->decrypt(token);
     ASSERT_TRUE(plaintext.ok());
     EXPECT_EQ(text_of(plaintext.value()), "attack at dawn");
+}
+
+// The same file encrypted twice with one salt, so under one key: the IV drawn for each file
+// still keeps the two ciphertexts apart, down to the first block.
+TEST_F(EncryptedFile, TheSameFileUnderTheSameKeyGetsItsOwnIvEachTime) {
+    Bytes plaintext = sample_bytes(16);
+    plaintext.insert(plaintext.end(), plaintext.begin(), plaintext.end());
+    write_file(folder_ / "note.txt", plaintext);
+    const auto prepared = prepare_key_to_encrypt(kPassword);
+    ASSERT_TRUE(prepared.ok()) << prepared.failure().text;
+    std::vector<Bytes> raws;
+    for (const char* name : {"one", "two"}) {
+        fs::create_directory(folder_ / name);
+        const auto encrypted =
+            try_encrypt_file(folder_ / "note.txt", kPassword, folder_ / name, {},
+                             PreparedKey{prepared.value().salt, prepared.value().key});
+        ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
+        const Bytes file = read_file(encrypted.value());
+        const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
+        ASSERT_TRUE(raw.has_value());
+        raws.push_back(*raw);
+    }
+    const auto part = [](const Bytes& raw, std::size_t from, std::size_t length) {
+        return Bytes(raw.begin() + static_cast<std::ptrdiff_t>(from),
+                     raw.begin() + static_cast<std::ptrdiff_t>(from + length));
+    };
+    EXPECT_NE(part(raws[0], kFernetIvOffset, kFernetIvLength),
+              part(raws[1], kFernetIvOffset, kFernetIvLength));
+    EXPECT_NE(part(raws[0], kFernetIvOffset, kFernetIvLength), Bytes(kFernetIvLength, 0));
+    EXPECT_NE(part(raws[0], kFernetHeaderLength, 16), part(raws[1], kFernetHeaderLength, 16));
 }
 
 // Peers may check a token's age, so the time it carries is in seconds since 1970, read
