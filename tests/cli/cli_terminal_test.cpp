@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -173,6 +174,45 @@ TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
     EXPECT_TRUE(session.echoes());
     EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+}
+
+// The other signals that end a program at its prompt give the terminal its echo back first,
+// then end it as they would have.
+TEST_F(CliTerminalTest, OtherSignalsAtThePromptGiveTheEchoBackToo) {
+    write_file(work_.path() / "plain.txt", "hello");
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+        ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+        ASSERT_FALSE(session.echoes());
+        ::kill(session.pid(), signal);
+        const int status = session.finish();
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << session.screen();
+        EXPECT_TRUE(session.echoes());
+        EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    }
+}
+
+// Ctrl-Z at the prompt gives the echo back while the program is stopped; once it runs again
+// the question is asked anew, and what was typed before is forgotten. (Started here as a
+// session of its own, the program is not stopped: the system drops a stop for a process group
+// no shell controls, so what follows the stop shows at once.)
+TEST_F(CliTerminalTest, CtrlZAtThePromptAsksAgain) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type("Sec\x1a");
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    EXPECT_FALSE(session.echoes());
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#1\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
+    EXPECT_TRUE(session.echoes());
+    EXPECT_TRUE(fs::exists(work_.path() / "EncryptedFiles/plain.txt.enc")) << session.screen();
 }
 
 // A password typed on the terminal that the rules refuse is the same usage error as one given
