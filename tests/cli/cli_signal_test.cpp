@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kWhileReading = "big.bin";
 constexpr const char* kAtCommit = ":fsync";
+constexpr const char* kWhileWriting = ":output";
 
 // A run with `signals` raised at `moment` (see raise_signal.cpp), and any named temporaries.
 RunSetup raising(const std::string& signals, const std::string& moment, bool named = false) {
@@ -45,21 +46,34 @@ class CliSignals : public CliTest {
 };
 
 // The first Ctrl-C, SIGTERM or SIGHUP abandons the file at hand and cleans up (the half-made
-// output, nameless or named, and the output folder the run made), then ends the program by
-// that signal, so a shell or a service manager sees what stopped it. The files after it are
-// never started, so they get no line.
+// output, nameless or named, which holds plaintext when decrypting, and the output folder the
+// run made), then ends the program by that signal, so a shell or a service manager sees what
+// stopped it. The files after it are never started, so they get no line.
 TEST_F(CliSignals, OneStopsTheRunAtTheFileItArrivesInAndLeavesNothing) {
+    const CliRun sealed = run({"encrypt", "--password-stdin", "--output-dir", ".", kWhileReading});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
     const std::vector<std::string> inputs = listing(dir());
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const bool named : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + (named ? ", named temporaries" : ""));
-            const CliRun ended =
-                run_cli(dir(), {"encrypt", "--password-stdin", kWhileReading, "later.txt"},
-                        kPasswordLine, raising(std::to_string(signal), kWhileReading, named));
-            EXPECT_EQ(ended.signal, signal) << how_it_ended(ended);
-            EXPECT_EQ(ended.out, "");
-            EXPECT_EQ(ended.err, "Encryption error: big.bin: cancelled\n");
-            EXPECT_EQ(listing(dir()), inputs);
+    const struct {
+        const char* command;
+        const char* file;
+        const char* line;
+    } kDirections[] = {
+        {"encrypt", kWhileReading, "Encryption error: big.bin: cancelled\n"},
+        {"decrypt", "big.bin.enc", "Decryption error: big.bin.enc: cancelled\n"},
+    };
+    for (const auto& direction : kDirections) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            for (const bool named : {false, true}) {
+                SCOPED_TRACE(std::string(direction.command) + ", " + strsignal(signal) +
+                             (named ? ", named temporaries" : ""));
+                const CliRun ended = run_cli(
+                    dir(), {direction.command, "--password-stdin", direction.file, "later.txt"},
+                    kPasswordLine, raising(std::to_string(signal), kWhileWriting, named));
+                EXPECT_EQ(ended.signal, signal) << how_it_ended(ended);
+                EXPECT_EQ(ended.out, "");
+                EXPECT_EQ(ended.err, direction.line);
+                EXPECT_EQ(listing(dir()), inputs);
+            }
         }
     }
 }

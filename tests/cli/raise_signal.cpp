@@ -2,8 +2,10 @@
 // its work, as a Ctrl-C or a kill from outside would arrive, but without any timing:
 //   CLOAKWING_RAISE_SIGNAL  the signal numbers to raise, one after the other ("2" or "2,15")
 //   CLOAKWING_RAISE_AT      the name a file is opened by ("big.bin"), raised once it is open;
-//                           or ":fsync", raised as the first regular file is flushed, which
-//                           is an output being committed, after its last byte.
+//                           ":output", raised once the first file is created, which is an
+//                           output's temporary (nameless) or its mark (named), on the thread
+//                           that writes it; or ":fsync", raised as the first regular file is
+//                           flushed, which is an output being committed, after its last byte.
 // Only the first such moment raises. Everything else goes through untouched.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr const char* kAtFlush = ":fsync";
+constexpr const char* kAtOutput = ":output";
 
 std::atomic<bool> g_raised{false};
 
@@ -46,8 +49,12 @@ void raise_once() {
     }
 }
 
-int opened(int fd, const char* path) {
-    if (fd >= 0 && std::strcmp(base_name(path), moment()) == 0) raise_once();
+int opened(int fd, const char* path, int flags) {
+    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    if (fd >= 0 && (std::strcmp(base_name(path), moment()) == 0 ||
+                    (creates && std::strcmp(moment(), kAtOutput) == 0))) {
+        raise_once();
+    }
     return fd;
 }
 
@@ -73,7 +80,7 @@ int open(const char* path, int flags, ...) {
     const mode_t mode = mode_of(flags, args);
     va_end(args);
     static const auto open_file = real<int (*)(const char*, int, ...)>("open");
-    return opened(open_file(path, flags, mode), path);
+    return opened(open_file(path, flags, mode), path, flags);
 }
 
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
@@ -84,7 +91,7 @@ int openat(int folder, const char* path, int flags, ...) {
     const mode_t mode = mode_of(flags, args);
     va_end(args);
     static const auto open_file = real<int (*)(int, const char*, int, ...)>("openat");
-    return opened(open_file(folder, path, flags, mode), path);
+    return opened(open_file(folder, path, flags, mode), path, flags);
 }
 
 int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
