@@ -38,13 +38,15 @@ void catch_interruptions() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : kInterruptions) sigaddset(&action.sa_mask, signal);
+    // All of them known before the first can arrive, so that it resets every other one.
     for (std::size_t i = 0; i < std::size(kInterruptions); ++i) {
         struct sigaction before {};
         sigaction(kInterruptions[i], nullptr, &before);
         // Ignored by whoever started us (nohup, a background job of a script): stay so.
-        if (before.sa_handler == SIG_IGN) continue;
-        g_taken[i] = 1;
-        sigaction(kInterruptions[i], &action, nullptr);
+        g_taken[i] = before.sa_handler == SIG_IGN ? 0 : 1;
+    }
+    for (std::size_t i = 0; i < std::size(kInterruptions); ++i) {
+        if (g_taken[i] != 0) sigaction(kInterruptions[i], &action, nullptr);
     }
 }
 
