@@ -47,6 +47,8 @@ skipped=(
   # Standard output reaches /dev/full through the wrapper that turns Wine's paths back into
   # Unix ones, so the wrapper meets the full device, not the program.
   'CliReporting.AnOutputThatCannotBeWrittenFailsTheRunAndSaysSo'
+  # The same wrapper keeps standard output open and read whatever the case does to it.
+  'CliReporting.AStandardOutputThatIsGoneSpoilsNoFileAndFailsTheRun'
   # Linux's own files and links: /proc and /sys, and a symbolic link as the output folder.
   'CliFileSafety.KernelFilesWithoutAFixedSizeAreRefusedAsSuch'
   'CliTest.AnOutputFolderThatIsALinkToNothingIsNamedAsSuch'

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console/password_prompt.h"
 #include "tests/cli/cli_runner.h"
 
 namespace cloakwing::cli::testing {
@@ -319,6 +320,62 @@ TEST_F(CliTest, PasswordFromStdinIsTheFirstLineExactly) {
     make("plain.txt", "hello");
     const CliRun sealed = run({"encrypt", "--password-stdin", "plain.txt"}, "Secret#1\r\n");
     EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+}
+
+// A password that cannot be had from standard input is a usage error, as a refused one is:
+// nothing was touched, and a script must not take it for a file that failed. Up to the limit
+// a password is read whole, however long.
+TEST_F(CliTest, APasswordOnStdinThatCannotBeReadOrIsTooLongIsAUsageError) {
+    make("hello.txt.enc", kSealedHello);
+    fs::create_directory(dir() / "folder");
+    const auto before = listing(dir());
+    const std::string longest(kLongestPassword, 'p');
+    const std::string too_long = "longer than " + std::to_string(kLongestPassword) + " bytes";
+    const struct {
+        const char* why;
+        std::string input;
+        const char* stdin_path;
+        int exit_code;
+        std::string err_has;
+    } cases[] = {
+        {"standard input is a folder", "", "folder", 2, "cannot read the password"},
+        {"one byte too long", longest + "p\n", nullptr, 2, too_long},
+        {"one byte too long, with no line break", longest + "p", nullptr, 2, too_long},
+        {"as long as a password may be", longest + "\n", nullptr, 1,
+         "wrong password or corrupted file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RunSetup setup;
+        setup.stdin_path = c.stdin_path;
+        const CliRun opened =
+            run_cli(dir(), {"decrypt", "--password-stdin", "hello.txt.enc"}, c.input, setup);
+        EXPECT_EQ(opened.exit_code, c.exit_code) << opened.err;
+        EXPECT_NE(opened.err.find(c.err_has), std::string::npos) << opened.err;
+        EXPECT_EQ(opened.out, "");
+        EXPECT_EQ(listing(dir()), before);
+    }
+}
+
+// ---- names that look like options ------------------------------------------------------
+
+// "--" ends the options: whatever follows is a file, even "--" itself; a lone "-" is a file
+// anywhere. Options before "--" still count.
+TEST_F(CliTest, DoubleDashEndsTheOptionsSoAnyNameAfterItIsAFile) {
+    const std::vector<std::string> names = {"-", "-x", "--null", "--"};
+    for (const std::string& name : names) make(name, "bytes of " + name);
+    const CliRun sealed = run(
+        {"encrypt", "--password-stdin", "--output-dir", "sealed", "-", "--", "-x", "--null", "--"});
+    EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+    std::string expected;
+    for (const std::string& name : names) expected += at("sealed/" + name + ".enc") + "\n";
+    EXPECT_EQ(sealed.out, expected);
+
+    const CliRun opened = run({"decrypt", "--password-stdin", "--output-dir", "back", "--",
+                               "sealed/-x.enc", "sealed/--.enc"});
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(read_file(dir() / "back/-x"), "bytes of -x");
+    EXPECT_EQ(read_file(dir() / "back/--"), "bytes of --");
 }
 
 // ---- output folders --------------------------------------------------------------------

@@ -90,6 +90,63 @@ TEST_F(CliReporting, AnOutputThatCannotBeWrittenFailsTheRunAndSaysSo) {
     }
 }
 
+// Standard output gone, closed or a pipe whose reader has quit (`| head -1`): no file the
+// program opens takes its place, the files written are whole, and the run does not pass for a
+// success. As a shell leaves SIGPIPE, the program ends by it at the first path it prints,
+// between two files; where it is ignored, it does all the files and fails saying so.
+RunSetup output_gone(bool closed, bool sigpipe_default = false) {
+    RunSetup setup;
+    setup.stdout_closed = closed;
+    setup.stdout_reader_gone = !closed;
+    setup.sigpipe_default = sigpipe_default;
+    return setup;
+}
+
+TEST_F(CliReporting, AStandardOutputThatIsGoneSpoilsNoFileAndFailsTheRun) {
+    make("first.txt", "first");
+    make("second.txt", "second");
+    const struct {
+        const char* why;
+        RunSetup setup;
+        int signal;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"closed", output_gone(true), 0, {"first.txt", "second.txt"}},
+        {"nobody reads it", output_gone(false), 0, {"first.txt", "second.txt"}},
+        {"nobody reads it, SIGPIPE left as it is",
+         output_gone(false, true),
+         SIGPIPE,
+         {"first.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CliRun sealed =
+            run_cli(dir(), {"encrypt", "--password-stdin", "first.txt", "second.txt"},
+                    kPasswordLine, c.setup);
+        if (c.signal != 0) {
+            EXPECT_EQ(sealed.signal, c.signal) << sealed.err;
+        } else {
+            EXPECT_EQ(sealed.exit_code, 1);
+            EXPECT_EQ(sealed.err, "cloakwing-cli: cannot write to standard output\n");
+        }
+        std::vector<std::string> sealed_names;
+        std::vector<std::string> opened_args = {"decrypt", "--password-stdin", "--output-dir",
+                                                "back"};
+        for (const std::string& name : c.written) {
+            sealed_names.push_back(name + ".enc");
+            opened_args.push_back("EncryptedFiles/" + name + ".enc");
+        }
+        EXPECT_EQ(listing(dir() / "EncryptedFiles"), sealed_names);
+        const CliRun opened = run(opened_args);
+        EXPECT_EQ(opened.exit_code, 0) << opened.err;
+        for (const std::string& name : c.written) {
+            EXPECT_EQ(read_file(dir() / "back" / name), read_file(dir() / name));
+        }
+        fs::remove_all(dir() / "EncryptedFiles");
+        fs::remove_all(dir() / "back");
+    }
+}
+
 // The window may fall back to beside the ".enc" file; a script that named a folder must not
 // find its plaintext anywhere else, such as a synced folder the ".enc" came from.
 TEST_F(CliReporting, DecryptingIntoAFolderThatTakesNoFileFailsAndWritesNothingElsewhere) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -53,13 +54,27 @@ std::string cli_path() {
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input, const char* stdout_path) {
+    RunSetup setup;
+    setup.stdout_path = stdout_path;
+    return run_cli(working_dir, args, input, setup);
+}
+
+CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
+               std::string_view input, const RunSetup& setup) {
     std::vector<std::string> command = {cli_path()};
     command.insert(command.end(), args.begin(), args.end());
-    return run_program(working_dir, command, input, stdout_path);
+    return run_program(working_dir, command, input, setup);
 }
 
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,
                    std::string_view input, const char* stdout_path) {
+    RunSetup setup;
+    setup.stdout_path = stdout_path;
+    return run_program(working_dir, command, input, setup);
+}
+
+CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,
+                   std::string_view input, const RunSetup& setup) {
     // The program may exit before reading its input; that must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
     Pipe in, out, err;
@@ -67,6 +82,17 @@ CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& 
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+    for (const std::string& added : setup.environment) {
+        envp.push_back(const_cast<char*>(added.c_str()));
+    }
+    envp.push_back(nullptr);
+    std::optional<Pipe> unread;
+    if (setup.stdout_reader_gone) {
+        unread.emplace();
+        ::close(unread->read);
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) fail_system("fork");
@@ -74,20 +100,32 @@ CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& 
         // Only async-signal-safe calls from here on.
         ::setsid();
         if (::chdir(working_dir.c_str()) != 0) ::_exit(127);
-        ::dup2(in.read, STDIN_FILENO);
-        if (stdout_path == nullptr) {
+        if (setup.stdin_path == nullptr) {
+            ::dup2(in.read, STDIN_FILENO);
+        } else {
+            const int file = ::open(setup.stdin_path, O_RDONLY);
+            if (file < 0 || ::dup2(file, STDIN_FILENO) < 0) ::_exit(127);
+        }
+        if (setup.stdout_closed) {
+            ::close(STDOUT_FILENO);
+        } else if (unread) {
+            ::dup2(unread->write, STDOUT_FILENO);
+        } else if (setup.stdout_path == nullptr) {
             ::dup2(out.write, STDOUT_FILENO);
         } else {
-            const int file = ::open(stdout_path, O_WRONLY);
+            const int file = ::open(setup.stdout_path, O_WRONLY);
             if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(127);
         }
         ::dup2(err.write, STDERR_FILENO);
-        ::execv(program.c_str(), argv.data());
+        if (setup.sigpipe_default) ::signal(SIGPIPE, SIG_DFL);
+        for (const int signal : setup.ignored_signals) ::signal(signal, SIG_IGN);
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in.read);
     ::close(out.write);
     ::close(err.write);
+    if (unread) ::close(unread->write);
 
     // Small enough for the pipe buffer, so it cannot block against our reading below.
     for (std::string_view rest = input; !rest.empty();) {

@@ -30,15 +30,30 @@ struct CliRun {
 extern const std::string_view kSealedHello;
 inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
 
+// What a run has besides the usual pipes on its standard streams.
+struct RunSetup {
+    const char* stdin_path = nullptr;      // standard input read from this path, not `input`
+    const char* stdout_path = nullptr;     // standard output written to this file
+    bool stdout_closed = false;            // started with no standard output at all
+    bool stdout_reader_gone = false;       // standard output a pipe nobody reads any more
+    bool sigpipe_default = false;          // SIGPIPE as a shell leaves it (the tests ignore it)
+    std::vector<int> ignored_signals;      // ignored as nohup leaves SIGHUP
+    std::vector<std::string> environment;  // "NAME=value" added to the program's environment
+};
+
 // Runs the program with `args` in `working_dir`, feeding it `input` on standard input. It has
 // no controlling terminal, so it can never stop at a prompt on the developer's screen. With
 // `stdout_path`, standard output goes to that file instead of into CliRun::out.
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
                std::string_view input = {}, const char* stdout_path = nullptr);
+CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
+               std::string_view input, const RunSetup& setup);
 
 // The same for any program: `argv` starts with its full path.
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& argv,
                    std::string_view input = {}, const char* stdout_path = nullptr);
+CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& argv,
+                   std::string_view input, const RunSetup& setup);
 
 std::string cli_path();
 

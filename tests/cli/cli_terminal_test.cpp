@@ -1,5 +1,6 @@
 // The password asked on a terminal: the program runs on a pseudo-terminal of the test's own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -23,10 +25,18 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
+// Where the program's standard input and output are, besides its terminal.
+enum class Streams {
+    on_the_terminal,
+    redirected,  // standard input from /dev/null, standard output into kPrintedFile
+};
+constexpr const char* kPrintedFile = "printed.txt";
+
 // The program on a terminal, as a person at the keyboard sees it.
 class TerminalSession {
   public:
-    TerminalSession(const fs::path& dir, const std::vector<std::string>& args) {
+    TerminalSession(const fs::path& dir, const std::vector<std::string>& args,
+                    Streams streams = Streams::on_the_terminal) {
         const std::string program = cli_path();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -36,6 +46,14 @@ class TerminalSession {
         if (pid_ < 0) throw std::runtime_error("forkpty failed");
         if (pid_ == 0) {
             if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            if (streams == Streams::redirected) {
+                const int in = ::open("/dev/null", O_RDONLY);
+                const int out = ::open(kPrintedFile, O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
+                    ::dup2(out, STDOUT_FILENO) < 0) {
+                    ::_exit(127);
+                }
+            }
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
@@ -136,6 +154,23 @@ TEST_F(CliTerminalTest, EncryptionAsksTwiceWithoutEchoing) {
     EXPECT_TRUE(session.echoes());
 }
 
+// The password is asked on the terminal itself, whatever standard input and output are: what
+// is piped in is not taken for it, and the prompt never lands among the paths a script
+// collects from standard output.
+TEST_F(CliTerminalTest, ThePromptUsesTheTerminalWhenStandardInputAndOutputAreRedirected) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"}, Streams::redirected);
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#1\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
+    EXPECT_EQ(read_file(work_.path() / kPrintedFile),
+              (work_.path() / "EncryptedFiles/plain.txt.enc").string() + "\n");
+}
+
 TEST_F(CliTerminalTest, DecryptionAsksOnce) {
     write_file(work_.path() / "hello.txt.enc", kSealedHello);
     TerminalSession session(work_.path(), {"decrypt", "hello.txt.enc"});
@@ -173,6 +208,45 @@ TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
     EXPECT_TRUE(session.echoes());
     EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+}
+
+// The other signals that end a program at its prompt give the terminal its echo back first,
+// then end it as they would have.
+TEST_F(CliTerminalTest, OtherSignalsAtThePromptGiveTheEchoBackToo) {
+    write_file(work_.path() / "plain.txt", "hello");
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+        ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+        ASSERT_FALSE(session.echoes());
+        ::kill(session.pid(), signal);
+        const int status = session.finish();
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << session.screen();
+        EXPECT_TRUE(session.echoes());
+        EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    }
+}
+
+// Ctrl-Z at the prompt gives the echo back while the program is stopped; once it runs again
+// the question is asked anew, and what was typed before is forgotten. (Started here as a
+// session of its own, the program is not stopped: the system drops a stop for a process group
+// no shell controls, so what follows the stop shows at once.)
+TEST_F(CliTerminalTest, CtrlZAtThePromptAsksAgain) {
+    write_file(work_.path() / "plain.txt", "hello");
+    TerminalSession session(work_.path(), {"encrypt", "plain.txt"});
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    session.type("Sec\x1a");
+    ASSERT_TRUE(session.wait_for("Password: ")) << session.screen();
+    EXPECT_FALSE(session.echoes());
+    session.type("Secret#1\n");
+    ASSERT_TRUE(session.wait_for("Repeat password: ")) << session.screen();
+    session.type("Secret#1\n");
+    const int status = session.finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.screen();
+    EXPECT_TRUE(session.echoes());
+    EXPECT_TRUE(fs::exists(work_.path() / "EncryptedFiles/plain.txt.enc")) << session.screen();
 }
 
 // A password typed on the terminal that the rules refuse is the same usage error as one given

@@ -8,6 +8,7 @@
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
 #include "core/keys/key_derivation.h"
+#include "core/keys/prepared_key.h"
 #include "tests/core/support/test_support.h"
 
 namespace cloakwing::test {
@@ -51,8 +52,8 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     EXPECT_EQ(read_file(input), plaintext);
 
     progress = {};
-    const FileOutcome decrypted = decrypt_file(encrypted.written, kPassword, vault,
-                                                   WhenFolderRefuses::fail, progress.fn());
+    const FileOutcome decrypted =
+        decrypt_file(encrypted.written, kPassword, vault, WhenFolderRefuses::fail, progress.fn());
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "data.bin");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin", "data.bin.enc"}));
@@ -85,6 +86,36 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     const auto plaintext = Fernet::from_key(as_text(key.value()))->decrypt(token);
     ASSERT_TRUE(plaintext.ok());
     EXPECT_EQ(text_of(plaintext.value()), "attack at dawn");
+}
+
+// The same file encrypted twice with one salt, so under one key: the IV drawn for each file
+// still keeps the two ciphertexts apart, down to the first block.
+TEST_F(EncryptedFile, TheSameFileUnderTheSameKeyGetsItsOwnIvEachTime) {
+    Bytes plaintext = sample_bytes(16);
+    plaintext.insert(plaintext.end(), plaintext.begin(), plaintext.end());
+    write_file(folder_ / "note.txt", plaintext);
+    const auto prepared = prepare_key_to_encrypt(kPassword);
+    ASSERT_TRUE(prepared.ok()) << prepared.failure().text;
+    std::vector<Bytes> raws;
+    for (const char* name : {"one", "two"}) {
+        fs::create_directory(folder_ / name);
+        const FileOutcome encrypted = encrypt_file(
+            folder_ / "note.txt", kPassword, folder_ / name, {},
+            std::optional<PreparedKey>(PreparedKey{prepared.value().salt, prepared.value().key}));
+        ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
+        const Bytes file = read_file(encrypted.written);
+        const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
+        ASSERT_TRUE(raw.has_value());
+        raws.push_back(*raw);
+    }
+    const auto part = [](const Bytes& raw, std::size_t from, std::size_t length) {
+        return Bytes(raw.begin() + static_cast<std::ptrdiff_t>(from),
+                     raw.begin() + static_cast<std::ptrdiff_t>(from + length));
+    };
+    EXPECT_NE(part(raws[0], kFernetIvOffset, kFernetIvLength),
+              part(raws[1], kFernetIvOffset, kFernetIvLength));
+    EXPECT_NE(part(raws[0], kFernetIvOffset, kFernetIvLength), Bytes(kFernetIvLength, 0));
+    EXPECT_NE(part(raws[0], kFernetHeaderLength, 16), part(raws[1], kFernetHeaderLength, 16));
 }
 
 // Peers may check a token's age, so the time it carries is in seconds since 1970, read

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <set>
+
 #include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
 #include "tests/core/support/test_support.h"
@@ -77,6 +79,74 @@ TEST(FernetToken, LayoutIsVersionTimeIvCiphertextThenHmacOfAllBefore) {
         const std::size_t padding = 16 - length % 16;
         expected.insert(expected.end(), padding, static_cast<std::uint8_t>(padding));
         EXPECT_EQ(aes_cbc(signed_part.subspan(25), raw.data() + 9, false), expected);
+    }
+}
+
+// ---- the IV: fresh for every token ---------------------------------------------------
+
+struct OpenedToken {
+    Bytes iv;
+    Bytes ciphertext;
+};
+
+OpenedToken opened(const std::string& token) {
+    const Bytes raw = *base64url::decode(token);
+    return {Bytes(raw.begin() + kFernetIvOffset, raw.begin() + kFernetHeaderLength),
+            Bytes(raw.begin() + kFernetHeaderLength, raw.end() - 32)};
+}
+
+// Two equal blocks, so that a repeated IV would show as repeated ciphertext.
+Bytes twice_the_same_block() {
+    Bytes plaintext = sample_bytes(16);
+    plaintext.insert(plaintext.end(), plaintext.begin(), plaintext.end());
+    return plaintext;
+}
+
+// With one key and one second, only the IV keeps two encryptions of the same plaintext apart:
+// without it, equal files and equal first blocks would show in the ciphertext.
+TEST(FernetIv, TheSamePlaintextUnderTheSameKeyGivesAnotherIvAndCiphertextEveryTime) {
+    const Bytes plaintext = twice_the_same_block();
+    const auto first = test_fernet().encrypt(plaintext);
+    const auto second = test_fernet().encrypt(plaintext);
+    ASSERT_TRUE(first.ok() && second.ok());
+    const OpenedToken a = opened(first.value());
+    const OpenedToken b = opened(second.value());
+    EXPECT_NE(a.iv, b.iv);
+    EXPECT_NE(a.ciphertext, b.ciphertext);
+    EXPECT_NE(Bytes(a.ciphertext.begin(), a.ciphertext.begin() + 16),
+              Bytes(b.ciphertext.begin(), b.ciphertext.begin() + 16));
+}
+
+// Every byte of the IV is random, none constant, none left zero, across many tokens.
+TEST(FernetIv, EveryByteOfTheIvVariesAcrossTokens) {
+    constexpr std::size_t kTokens = 64;
+    std::set<Bytes> ivs;
+    std::vector<std::set<std::uint8_t>> values_at(kFernetIvLength);
+    for (std::size_t i = 0; i < kTokens; ++i) {
+        const auto token = test_fernet().encrypt(bytes_of("same"));
+        ASSERT_TRUE(token.ok());
+        const Bytes iv = opened(token.value()).iv;
+        ivs.insert(iv);
+        for (std::size_t at = 0; at < iv.size(); ++at) values_at[at].insert(iv[at]);
+    }
+    EXPECT_EQ(ivs.size(), kTokens);
+    EXPECT_FALSE(ivs.contains(Bytes(kFernetIvLength, 0)));
+    for (std::size_t at = 0; at < kFernetIvLength; ++at) {
+        EXPECT_GT(values_at[at].size(), 1u) << "IV byte " << at << " never changes";
+    }
+}
+
+// The IV a token carries is the one its ciphertext was made with: its first block, decrypted
+// by OpenSSL under that IV, is the plaintext's first block.
+TEST(FernetIv, TheTokensIvIsTheOneItsCiphertextWasMadeWith) {
+    const Bytes plaintext = twice_the_same_block();
+    for (int i = 0; i < 4; ++i) {
+        const auto token = test_fernet().encrypt(plaintext);
+        ASSERT_TRUE(token.ok());
+        const OpenedToken parts = opened(token.value());
+        const Bytes first_block(parts.ciphertext.begin(), parts.ciphertext.begin() + 16);
+        EXPECT_EQ(aes_cbc(first_block, parts.iv.data(), false),
+                  Bytes(plaintext.begin(), plaintext.begin() + 16));
     }
 }
 

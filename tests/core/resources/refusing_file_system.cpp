@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,12 @@ int rename(const char* from, const char* to) {
     if (refused != nullptr && refused->stop_in_rename) ::raise(SIGSTOP);
     static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
     return rename_file(from, to);
+}
+
+int flock(int fd, int operation) {
+    if (refused != nullptr && refused->locks) return refuse(ENOLCK);
+    static const auto lock_file = real<int (*)(int, int)>("flock");
+    return lock_file(fd, operation);
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@ struct RefusedCalls {
     bool hard_links = false;      // link() fails with EPERM
     bool linking_by_fd = false;   // linkat() fails with EPERM
     bool stop_in_rename = false;  // rename() first stops the process, for a kill to catch it
+    bool locks = false;           // flock() fails with ENOLCK (NFS without its lock service)
 };
 
 class Refusals {
