@@ -44,15 +44,26 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
         if (is_our_mark_name(name)) continue;
         const fs::path target = folder / path_from_utf8(name);
         const std::error_code error = claim(target);
-        if (!error) {
-            sync_folder(folder);
-            return target;
-        }
+        if (!error) return target;
         if (error == std::errc::filename_too_long) return name_too_long(folder, name);
         if (error != std::errc::file_exists) return io_failure("cannot move to", target, error);
     }
     return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
                        utf8_of(folder));
+}
+
+// The file is complete and flushed under `target`, but that name is only lasting once its
+// folder is: after a failed folder flush a crash or a file system that gave up (EIO) may lose
+// it. The file is left where it is: it is whole and may well survive, and removing it would be
+// one more change to a folder that just failed, while the source, kept because this is no
+// success, still holds everything.
+Result<fs::path> flush_folder_of(const fs::path& folder, fs::path target) {
+    if (sync_folder(folder) != 0) {
+        const auto error = last_error();
+        return Failure::io("wrote " + utf8_of(target) + " but cannot flush its folder: " +
+                           error.message() + "; the file may not be on disk");
+    }
+    return target;
 }
 
 }  // namespace
@@ -223,7 +234,7 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perm
         fs::remove(final_path.value(), ignored);
         return io_failure("cannot write to", folder_, error);
     }
-    return final_path;
+    return flush_folder_of(folder_, std::move(final_path).value());
 }
 
 Status OutputFile::copy_from(int fd) {
@@ -249,10 +260,11 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
         if (is_unsupported(error)) unsupported = error;
         return error;
     });
-    if (final_path || !unsupported) {
-        if (final_path) close_file(std::exchange(fd_, -1));
-        return final_path;
+    if (final_path) {
+        close_file(std::exchange(fd_, -1));
+        return flush_folder_of(folder_, std::move(final_path).value());
     }
+    if (!unsupported) return final_path;
     // Made without a name but cannot be given one here: a named temporary takes the bytes and
     // the ordinary rename path the rest.
     auto named = create_locked_temporary(folder_);

@@ -74,7 +74,8 @@ class OutputFile {
     // Gives the file `permissions` (read and write bits only; Windows keeps its default
     // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
     // when that is taken, the first free numbered form of it (shortened to fit the folder's
-    // name limit), and flushes the folder. Returns the path.
+    // name limit), and flushes the folder. Returns the path. When the folder cannot be
+    // flushed the commit fails, saying that the file, left under its name, may not be on disk.
     Result<std::filesystem::path> commit(std::string_view wanted_name,
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 

@@ -120,12 +120,22 @@ int set_permissions(int fd, fs::perms permissions) {
 
 int close_file(int fd) { return ::close(fd); }
 
-// Some file systems cannot sync folders.
-void sync_folder(const fs::path& folder) {
+// A folder we may write in but not read (a drop box, 0333) cannot be opened to flush it, and
+// some file systems (some FUSE mounts, network shares) cannot flush folders at all: there the
+// rename is as durable as the file system makes it, as with any other program. Any other
+// refusal, above all EIO after the file system gave up, means the new name may be lost.
+int sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
+    if (fd < 0) return errno == EACCES ? 0 : -1;
+    int result = ::fsync(fd);
+    const int error = errno;
+    if (result != 0 &&
+        (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)) {
+        result = 0;
+    }
     ::close(fd);
+    errno = error;
+    return result;
 }
 
 bool renames_open_files() { return true; }

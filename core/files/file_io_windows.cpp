@@ -100,7 +100,8 @@ int set_permissions(int, fs::perms) { return 0; }  // the folder's access rules 
 
 int close_file(int fd) { return _close(fd); }
 
-void sync_folder(const fs::path&) {}  // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves
+// NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves.
+int sync_folder(const fs::path&) { return 0; }
 
 bool renames_open_files() { return false; }
 

@@ -41,8 +41,9 @@ void start_write_back(int fd, std::uint64_t from, std::uint64_t length);
 int sync_file(int fd);
 int set_permissions(int fd, std::filesystem::perms permissions);
 int close_file(int fd);
-// Makes a rename in the folder durable. Best effort.
-void sync_folder(const std::filesystem::path& folder);
+// Makes a rename in the folder durable. 0 also where the folder cannot be flushed at all (see
+// the definition); -1 with errno when the flush failed and the new name may not be on disk.
+int sync_folder(const std::filesystem::path& folder);
 // Whether a file may be renamed while it is open.
 bool renames_open_files();
 

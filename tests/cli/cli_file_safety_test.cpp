@@ -15,12 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/support/scoped_umask.h"
 
 namespace cloakwing::cli::testing {
 namespace {
@@ -426,6 +427,68 @@ TEST_F(CliFileSafety, RunsSharingANewOutputFolderDoNotRemoveItFromUnderEachOther
             EXPECT_TRUE(failed.err.starts_with("Decryption error: ")) << failed.err;
         }
     }
+}
+
+// The Linux program with `libraries` preloaded, run on `args` in `dir`; nothing where the
+// program driven is another build (Windows under Wine) or a sanitizer's runtime must come first.
+#if defined(CLOAKWING_REFUSE_FOLDER_FLUSH)
+constexpr bool kCanPreload = true;
+#else
+constexpr bool kCanPreload = false;
+#endif
+
+CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
+                     const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "LD_PRELOAD=" + libraries, cli_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(dir, argv, kPasswordLine);
+}
+
+bool drives_another_build() {
+    const char* other = std::getenv("CLOAKWING_CLI");
+    return other != nullptr && *other != '\0';
+}
+
+// After a failed folder flush the new name may be lost: no path, a non-zero exit, and a line
+// that says so. The file stays under its name, whole, for the user to judge (see README).
+TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotBeOnDisk) {
+    if (!kCanPreload || drives_another_build()) {
+        GTEST_SKIP() << "needs the Linux build without sanitizers to preload a failing flush";
+    }
+#if defined(CLOAKWING_REFUSE_FOLDER_FLUSH)
+    const struct {
+        const char* name;
+        std::string libraries;
+    } kTemporaries[] = {
+        {"nameless", CLOAKWING_REFUSE_FOLDER_FLUSH},
+        {"named",
+         std::string(CLOAKWING_REFUSE_FOLDER_FLUSH) + ":" + CLOAKWING_REFUSE_NAMELESS_FILES},
+    };
+    for (const auto& temporaries : kTemporaries) {
+        SCOPED_TRACE(temporaries.name);
+        const TempDir work;
+        write_file(work.path() / "notes.txt", "the only copy");
+        const CliRun sealed =
+            run_preloaded(work.path(), temporaries.libraries,
+                          {"encrypt", "--password-stdin", "--output-dir", "sealed", "notes.txt"});
+        EXPECT_EQ(sealed.exit_code, 1) << sealed.err;
+        EXPECT_EQ(sealed.out, "");
+        const fs::path encrypted = fs::canonical(work.path() / "sealed") / "notes.txt.enc";
+        EXPECT_EQ(sealed.err, "Encryption error: notes.txt: wrote " + encrypted.string() +
+                                  " but cannot flush its folder: Input/output error; the file "
+                                  "may not be on disk\n");
+        EXPECT_EQ(listing(work.path() / "sealed"), std::vector<std::string>{"notes.txt.enc"});
+
+        const CliRun opened = run_preloaded(
+            work.path(), temporaries.libraries,
+            {"decrypt", "--password-stdin", "--output-dir", "opened", encrypted.string()});
+        EXPECT_EQ(opened.exit_code, 1) << opened.err;
+        EXPECT_EQ(opened.out, "");
+        EXPECT_NE(opened.err.find("the file may not be on disk"), std::string::npos) << opened.err;
+        EXPECT_EQ(read_file(work.path() / "opened" / "notes.txt"), "the only copy");
+        EXPECT_EQ(listing(work.path() / "opened"), std::vector<std::string>{"notes.txt"});
+    }
+#endif
 }
 
 }  // namespace
