@@ -203,7 +203,20 @@ Status OutputFile::write(std::string_view text) {
     return write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms permissions) {
+namespace {
+
+// What an output may be given: never more than the umask allows, nor writable by anyone but
+// its owner, whatever the source allowed (a file from a FAT stick shows as 0777).
+fs::perms output_permissions(fs::perms wanted) {
+    constexpr fs::perms kOwnerMayWrite = fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read;
+    return wanted & kOwnerMayWrite & ~creation_mask();
+}
+
+}  // namespace
+
+Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requested) {
+    const fs::perms permissions = output_permissions(requested);
     // Best effort: a file system that keeps no permissions (FAT, VM shared folders) refuses
     // the change, and owner-only is never more than the input had. A named temporary keeps
     // owner-only until it has its final name: killed before, it must not be left readable.

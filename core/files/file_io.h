@@ -39,7 +39,8 @@ class InputFile {
     // Fills as much of `buffer` as the file still has; 0 at the end.
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
     std::uint64_t size() const { return size_; }
-    // Its read and write bits, for the file made from it (execute and special bits dropped).
+    // Its read and write bits, for the file made from it (execute and special bits dropped;
+    // under an ACL the owning group's entry, never the ACL's mask).
     std::filesystem::perms permissions() const { return permissions_; }
 
   private:
@@ -71,11 +72,12 @@ class OutputFile {
 
     Status write(std::span<const std::uint8_t> bytes);
     Status write(std::string_view text);
-    // Gives the file `permissions` (read and write bits only; Windows keeps its default
-    // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
-    // when that is taken, the first free numbered form of it (shortened to fit the folder's
-    // name limit), and flushes the folder. Returns the path. When the folder cannot be
-    // flushed the commit fails, saying that the file, left under its name, may not be on disk.
+    // Gives the file `permissions` (read and write bits only), narrowed by the umask and
+    // never writable by group or others (Windows keeps its default access rules), flushes it to
+    // stable storage, gives it `wanted_name` in its folder or, when that is taken, the first free
+    // numbered form of it (shortened to fit the folder's name limit), and flushes the folder.
+    // Returns the path. When the folder cannot be flushed the commit fails, saying that the file,
+    // left under its name, may not be on disk.
     Result<std::filesystem::path> commit(std::string_view wanted_name,
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 

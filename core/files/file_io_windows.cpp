@@ -100,6 +100,8 @@ int set_permissions(int, fs::perms) { return 0; }  // the folder's access rules 
 
 int close_file(int fd) { return _close(fd); }
 
+fs::perms creation_mask() { return fs::perms::none; }
+
 // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves.
 int sync_folder(const fs::path&) { return 0; }
 

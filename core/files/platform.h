@@ -19,6 +19,7 @@ namespace cloakwing::platform {
 
 struct FileFacts {
     std::uint64_t size = 0;
+    // Read and write bits only; under an ACL the owning group's, not the ACL's mask.
     std::filesystem::perms permissions = std::filesystem::perms::none;
     FileTimes times;
     // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
@@ -40,6 +41,8 @@ long long write_some(int fd, const std::uint8_t* bytes, std::size_t n);
 void start_write_back(int fd, std::uint64_t from, std::uint64_t length);
 int sync_file(int fd);
 int set_permissions(int fd, std::filesystem::perms permissions);
+// The process's file-creation mask (umask); none on Windows.
+std::filesystem::perms creation_mask();
 int close_file(int fd);
 // Makes a rename in the folder durable. 0 also where the folder cannot be flushed at all (see
 // the definition); -1 with errno when the flush failed and the new name may not be on disk.

@@ -80,6 +80,72 @@ TEST_F(CliFileSafety, OutputsKeepTheirInputsReadAndWriteBitsBothWays) {
     }
 }
 
+// A source from a FAT or exFAT stick shows as 0777: neither the .enc made from it nor the
+// plaintext made from such a .enc may be wider than the user's umask allows, nor writable by
+// anyone but its owner.
+TEST_F(CliFileSafety, OutputsAreNeverWiderThanTheUmaskNorWritableByGroupOrOthers) {
+    const struct {
+        mode_t umask;
+        mode_t source;  // of the plain file, and then given to its .enc
+        mode_t output;  // of both outputs
+        const char* why;
+    } kCases[] = {
+        {022, 0777, 0644, "a FAT stick's bits under the usual mask"},
+        {077, 0777, 0600, "a private mask keeps everything to the owner"},
+        {077, 0644, 0600, "an ordinary file under a private mask"},
+        {027, 0666, 0640, "others lose what the mask takes"},
+        {000, 0666, 0644, "no mask still gives nobody else the right to write"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const testing_support::ScopedUmask mask(c.umask);
+        const TempDir work;
+        write_file(work.path() / "notes.txt", "contents");
+        ASSERT_EQ(::chmod((work.path() / "notes.txt").c_str(), c.source), 0);
+        const CliRun sealed =
+            run_cli(work.path(), {"encrypt", "--password-stdin", "notes.txt"}, kPasswordLine);
+        ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+        const fs::path encrypted = work.path() / "EncryptedFiles" / "notes.txt.enc";
+        EXPECT_EQ(mode_of(encrypted), c.output) << std::oct << mode_of(encrypted);
+
+        ASSERT_EQ(::chmod(encrypted.c_str(), c.source), 0);
+        const CliRun opened = run_cli(
+            work.path(), {"decrypt", "--password-stdin", encrypted.string()}, kPasswordLine);
+        ASSERT_EQ(opened.exit_code, 0) << opened.err;
+        const fs::path decrypted = work.path() / "DecryptedFiles" / "notes.txt";
+        EXPECT_EQ(mode_of(decrypted), c.output) << std::oct << mode_of(decrypted);
+    }
+}
+
+// Under an ACL the mode's group bits are the ACL's mask, which only says what named users may
+// at most have; the owning group's own entry here gives it nothing, and neither may an output.
+TEST_F(CliFileSafety, AnAclsMaskIsNotWidenedIntoGroupBits) {
+    const testing_support::ScopedUmask usual(022);
+    write_file(dir() / "notes.txt", "contents");
+    ASSERT_EQ(::chmod((dir() / "notes.txt").c_str(), 0600), 0);
+    const CliRun acl = run_program(
+        dir(), {"/usr/bin/env", "setfacl", "-m", "u:nobody:r--,g::---,m::r--", "notes.txt"});
+    if (acl.exit_code == 127) GTEST_SKIP() << "setfacl is not installed (Debian package acl)";
+    if (acl.exit_code != 0) GTEST_SKIP() << "this file system keeps no ACLs: " << acl.err;
+    ASSERT_EQ(mode_of(dir() / "notes.txt"), 0640u) << "the mask shows as the group bits";
+
+    const CliRun sealed = run({"encrypt", "--password-stdin", "notes.txt"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const fs::path encrypted = dir() / "EncryptedFiles" / "notes.txt.enc";
+    EXPECT_EQ(mode_of(encrypted), 0600u) << std::oct << mode_of(encrypted);
+
+    // And a .enc under such an ACL decrypts to no wider a file.
+    ASSERT_EQ(::chmod(encrypted.c_str(), 0600), 0);
+    ASSERT_EQ(run_program(dir(), {"/usr/bin/env", "setfacl", "-m", "u:nobody:r--,g::---,m::r--",
+                                  encrypted.string()})
+                  .exit_code,
+              0);
+    const CliRun opened = run({"decrypt", "--password-stdin", encrypted.string()});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    const fs::path decrypted = dir() / "DecryptedFiles" / "notes.txt";
+    EXPECT_EQ(mode_of(decrypted), 0600u) << std::oct << mode_of(decrypted);
+}
+
 // cloakwing-cli started in `dir`, left to run until it ends or is killed.
 class StartedCli {
   public:
