@@ -91,16 +91,15 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
     }
     make_blocking(fd);
-    return InputFile(fd, path, facts.size, facts.permissions, facts.times);
+    return InputFile(fd, path, facts.identity, facts.permissions);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
-      size_(other.size_),
+      identity_(other.identity_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_),
-      times_(other.times_) {}
+      permissions_(other.permissions_) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -112,7 +111,7 @@ Failure InputFile::changed_while_read() const {
 
 bool InputFile::unchanged() const {
     FileFacts now;
-    return regular_file_facts(fd_, now) && now.size == size_ && now.times == times_;
+    return regular_file_facts(fd_, now) && now.identity == identity_;
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -130,7 +129,7 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     }
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
-    if (consumed_ > size_ || (at_end && consumed_ < size_)) return changed_while_read();
+    if (consumed_ > size() || (at_end && consumed_ < size())) return changed_while_read();
     // Rewritten in place, it reads as long as ever: only its times tell.
     if (at_end && !unchanged()) return changed_while_read();
     return filled;

@@ -126,15 +126,8 @@ bool regular_file_facts(int fd, FileFacts& facts) {
         errno = EINVAL;
         return false;
     }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.identity = identity_from(info);
     facts.permissions = read_write_bits(fd, info.st_mode);
-#if defined(__APPLE__)
-    facts.times = {info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec, info.st_ctimespec.tv_sec,
-                   info.st_ctimespec.tv_nsec};
-#else
-    facts.times = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
-                   info.st_ctim.tv_nsec};
-#endif
     facts.fixed_size = !is_kernel_file(fd);
     return true;
 }

@@ -11,17 +11,32 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/files/file_times.h"
+#include "core/files/file_identity.h"
+
+#if defined(_WIN32)
+struct _BY_HANDLE_FILE_INFORMATION;
+#else
+#include <sys/stat.h>
+#endif
 
 namespace cloakwing::platform {
+
+// ---- file_identity -----------------------------------------------------------------------
+
+// The one way a file's identity is read, for a path and for an open input alike.
+#if defined(_WIN32)
+// `handle` is the HANDLE that `information` was read from.
+FileIdentity identity_from(void* handle, const _BY_HANDLE_FILE_INFORMATION& information);
+#else
+FileIdentity identity_from(const struct ::stat& info);
+#endif
 
 // ---- file_io -----------------------------------------------------------------------------
 
 struct FileFacts {
-    std::uint64_t size = 0;
+    FileIdentity identity;
     // Read and write bits only; under an ACL the owning group's, not the ACL's mask.
     std::filesystem::perms permissions = std::filesystem::perms::none;
-    FileTimes times;
     // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
     bool fixed_size = true;
 };
