@@ -206,6 +206,55 @@ TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingE
     }
 }
 
+// A writer killed after making its mark and before writing our text into it leaves an empty
+// mark and nothing else. While that writer lives, even before it has locked the mark, the mark
+// is its own and a sweep must pass it by; once it is dead the next output removes it. An empty
+// mark that someone holds locked is left too.
+TEST_F(NamedTemporary, AnEmptyMarkGoesOnceItsWriterIsDeadAndNotBefore) {
+    const fs::path folder = folder_ / "out";
+    fs::create_directory(folder);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        RefusedCalls stopping = kNoAnonymousFiles;
+        stopping.stop_before_mark_lock = true;
+        Refusals refusals(stopping);
+        (void)write_output(folder, "secret.txt", "plaintext", kOwnerReadWrite);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the writer never reached its mark's lock";
+    const std::set<std::string> made = listing(folder);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string mark = *made.begin();
+    ASSERT_TRUE(is_our_mark_name(mark)) << mark;
+    ASSERT_EQ(fs::file_size(folder / mark), 0u);
+
+    const fs::path locked = folder / ".cloakwing-0123456789ab.lock";
+    write_file(locked, {});
+    const int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    {
+        Refusals refusals(kNoAnonymousFiles);
+        ASSERT_TRUE(write_output(folder, "first.txt", "x", kOwnerReadWrite).ok());
+    }
+    EXPECT_EQ(listing(folder),
+              (std::set<std::string>{mark, locked.filename().string(), "first.txt"}))
+        << "a sweep removed the mark of a writer still making it";
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    {
+        Refusals refusals(kNoAnonymousFiles);
+        ASSERT_TRUE(write_output(folder, "second.txt", "x", kOwnerReadWrite).ok());
+    }
+    EXPECT_EQ(listing(folder),
+              (std::set<std::string>{locked.filename().string(), "first.txt", "second.txt"}));
+    ::close(holder);
+}
+
 TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUsersFile) {
     // Without links or an exclusive rename, the final name is claimed with an empty file first.
     constexpr RefusedCalls kLastResort{.anonymous_files = true,

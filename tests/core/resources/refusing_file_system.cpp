@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +70,16 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
     if (refused != nullptr && refused->linking_by_fd) return refuse(EPERM);
     static const auto link_file = real<int (*)(int, const char*, int, const char*, int)>("linkat");
     return link_file(from_dir, from, to_dir, to, flags);
+}
+
+int flock(int fd, int operation) {
+    struct stat info {};
+    if (refused != nullptr && refused->stop_before_mark_lock && ::fstat(fd, &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+        ::raise(SIGSTOP);
+    }
+    static const auto lock_file = real<int (*)(int, int)>("flock");
+    return lock_file(fd, operation);
 }
 
 int rename(const char* from, const char* to) {
