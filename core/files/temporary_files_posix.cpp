@@ -150,51 +150,22 @@ bool remove_temporary(int folder_fd, std::string_view mark_text, const std::stri
     return removed;
 }
 
-// Every writer holds a shared lock on the folder while it makes a mark and writes its text
-// (see create_locked_temporary), so an empty mark whose own lock is free, found while the
-// folder's lock can be had exclusively, belongs to no writer that is still making it: its
-// writer was killed between making it and writing to it, before it made its temporary.
-// Where folders cannot be locked the sweeper never gets that lock and such a mark stays.
-bool no_mark_is_being_made(int folder_fd) {
-    while (::flock(folder_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
-
-void remove_interrupted_mark(int folder_fd, const char* mark_name, int mark) {
-    if (!no_mark_is_being_made(folder_fd)) return;
-    struct stat info {};
-    if (::fstat(mark, &info) == 0 && info.st_size == 0 && still_named(folder_fd, mark_name, mark)) {
-        ::unlinkat(folder_fd, mark_name, 0);
-    }
-    ::flock(folder_fd, LOCK_UN);
-}
-
 void remove_if_abandoned(int folder_fd, const char* mark_name) {
     const int mark = open_to_lock(folder_fd, mark_name);
     if (mark < 0) return;
     if (try_lock(mark) == Lock::taken && still_named(folder_fd, mark_name, mark)) {
         const std::string text = read_mark(mark);
-        // Without our text it is no mark of ours, only named like one; empty, it may be one
-        // whose writer died before it could write.
+        // Without our text it is no mark of ours, only named like one. Empty, it is one whose
+        // writer died before writing to it, before making its temporary; or one whose writer
+        // has not locked it yet, which then finds it gone and makes another (create_mark).
         if (text.empty()) {
-            remove_interrupted_mark(folder_fd, mark_name, mark);
+            ::unlinkat(folder_fd, mark_name, 0);
         } else if (text.starts_with(kMarkText) &&
                    remove_temporary(folder_fd, text, temporary_name_for(mark_name))) {
             ::unlinkat(folder_fd, mark_name, 0);
         }
     }
     ::close(mark);
-}
-
-// Taken before a mark is made and held until its text is written, so that a sweeper can tell
-// a mark still being made from one whose writer died (see remove_interrupted_mark). Waits for
-// a sweeper, which holds it only to remove one empty mark; where folders cannot be locked,
-// writers go on without it.
-void hold_folder_while_making_marks(int folder_fd) {
-    while (::flock(folder_fd, LOCK_SH) != 0 && errno == EINTR) {
-    }
 }
 
 // Makes and locks the mark `name`; -1 with errno EEXIST when the name is taken or a sweeper
@@ -210,6 +181,13 @@ int create_mark(int folder_fd, const char* name) {
         errno = error;
         return -1;
     }
+    // Until it was locked it was an empty mark that a sweeper may have taken for a dead
+    // writer's and removed; the name is then no longer ours to remove either.
+    if (!still_named(folder_fd, name, fd)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
     return fd;
 }
 
@@ -218,7 +196,6 @@ int create_mark(int folder_fd, const char* name) {
 Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
     const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return cannot_create_in(folder, errno);
-    hold_folder_while_making_marks(folder_fd);  // let go when folder_fd is closed
     Result<NamedTemporary> created =
         Failure::io("cannot create a temporary file in " + utf8_of(folder));
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {

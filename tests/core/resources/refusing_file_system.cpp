@@ -74,7 +74,7 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
 
 int flock(int fd, int operation) {
     struct stat info {};
-    if (refused != nullptr && refused->stop_before_mark_lock && ::fstat(fd, &info) == 0 &&
+    if (refused != nullptr && refused->stop_before_file_lock && ::fstat(fd, &info) == 0 &&
         S_ISREG(info.st_mode)) {
         ::raise(SIGSTOP);
     }

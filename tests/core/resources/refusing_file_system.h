@@ -12,9 +12,9 @@ struct RefusedCalls {
     bool hard_links = false;      // link() fails with EPERM
     bool linking_by_fd = false;   // linkat() fails with EPERM
     bool stop_in_rename = false;  // rename() first stops the process, for a kill to catch it
-    // flock() on a file (not a folder) first stops the process: a new mark is made, still
-    // empty and not yet locked.
-    bool stop_before_mark_lock = false;
+    // flock() on a file (not a folder) first stops the process: a new mark or temporary is
+    // made and not yet locked, a mark still empty.
+    bool stop_before_file_lock = false;
 };
 
 class Refusals {
