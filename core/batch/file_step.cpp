@@ -23,7 +23,8 @@ FileOutcome::Kind kind_of(const Failure& failure) {
 
 }  // namespace
 
-FileOutcome::FileOutcome(const Failure& failure) : kind(kind_of(failure)), reason(failure.text) {}
+FileOutcome::FileOutcome(const Failure& failure)
+    : kind(kind_of(failure)), reason(failure.text), what_is_there(failure.what_is_there) {}
 
 FileOutcome encrypt_one_file(const fs::path& input, std::string_view password_utf8,
                              const fs::path& folder, const ProgressFn& progress,

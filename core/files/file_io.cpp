@@ -73,9 +73,14 @@ Result<fs::path> flush_folder_of(const fs::path& folder, fs::path target) {
 Result<InputFile> InputFile::open(const fs::path& path) {
     const int fd = open_for_reading(path);
     if (fd < 0) {
-        const bool no_file = names_no_file(errno);
-        Failure failure = io_failure("cannot open", path, last_error());
+        const int error = errno;
+        const bool no_file = names_no_file(error);
+        const auto instead = no_file ? what_is_there_instead(path, error) : std::nullopt;
+        Failure failure =
+            instead ? Failure::io("cannot open " + utf8_of(path) + ": " + std::string(*instead))
+                    : io_failure("cannot open", path, last_error());
         failure.not_a_file = no_file;
+        if (instead) failure.what_is_there = std::string(*instead);
         return failure;
     }
     FileFacts facts;

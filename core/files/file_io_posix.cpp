@@ -114,6 +114,17 @@ bool names_no_file(int error) {
            error == ENODEV || error == ENAMETOOLONG || error == EISDIR;
 }
 
+// Opening a socket says "no such device or address", and a loop of symbolic links reads as
+// any other failure to the front ends that show it as "not an encrypted file".
+std::optional<std::string_view> what_is_there_instead(const fs::path& path, int error) {
+    if (error == ELOOP) return "too many levels of symbolic links";
+    struct stat info {};
+    if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        return "it is a socket";
+    }
+    return std::nullopt;
+}
+
 void make_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

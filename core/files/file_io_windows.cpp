@@ -44,6 +44,9 @@ bool names_no_file(int error) {
     return error == ENOENT || error == EISDIR || error == ENAMETOOLONG;
 }
 
+// Windows' reasons for what cannot be opened name it well enough.
+std::optional<std::string_view> what_is_there_instead(const fs::path&, int) { return std::nullopt; }
+
 void make_blocking(int) {}
 
 bool regular_file_facts(int fd, FileFacts& facts) {

@@ -46,6 +46,9 @@ int open_for_reading(const std::filesystem::path& path);
 // Whether open_for_reading failed with `error` because there is no file to read there: the
 // path is missing, or names a folder or something else that is no file.
 bool names_no_file(int error);
+// When open_for_reading failed on `path` with `error` because what is there is no file, and the
+// system's reason would not say what it is instead: those words, or nothing.
+std::optional<std::string_view> what_is_there_instead(const std::filesystem::path& path, int error);
 void make_blocking(int fd);
 // The facts of a regular file; false with errno EINVAL for anything else.
 bool regular_file_facts(int fd, FileFacts& facts);

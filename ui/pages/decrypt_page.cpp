@@ -61,7 +61,8 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
                 prompter->show_message(this, Prompter::Kind::warning,
                                        QStringLiteral("Invalid file"),
                                        QString::fromUtf8(kNotEncryptedFileText) +
-                                           QDir::toNativeSeparators(to_qstring(path)));
+                                           QDir::toNativeSeparators(to_qstring(path)),
+                                       what_is_there(outcome));
                 return;
             case Kind::wrong_password_or_damaged:
             case Kind::failed:
