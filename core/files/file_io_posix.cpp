@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -196,8 +195,9 @@ fs::perms creation_mask() {
             const char* from = status.data() + at + kField.size();
             unsigned mask = 0;
             const auto [end, error] = std::from_chars(from, status.data() + status.size(), mask, 8);
-            if (error == std::errc{} && end != from)
+            if (error == std::errc{} && end != from) {
                 return static_cast<fs::perms>(mask) & fs::perms::all;
+            }
         }
     }
 #endif
