@@ -323,7 +323,8 @@ FileOutcome::Kind kind_of(const Failure& failure) {
 
 }  // namespace
 
-FileOutcome::FileOutcome(const Failure& failure) : kind(kind_of(failure)), reason(failure.text) {}
+FileOutcome::FileOutcome(const Failure& failure)
+    : kind(kind_of(failure)), reason(failure.text), what_is_there(failure.what_is_there) {}
 
 FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_utf8,
                          const fs::path& output_folder, const ProgressFn& progress,

@@ -43,6 +43,7 @@ struct FileOutcome {
     Kind kind;
     std::filesystem::path written;
     std::string reason;
+    std::string what_is_there;  // not_a_file: see Failure::what_is_there
 
     FileOutcome(Kind kind_in, std::filesystem::path written_in = {}, std::string reason_in = {})
         : kind(kind_in), written(std::move(written_in)), reason(std::move(reason_in)) {}

@@ -4,6 +4,7 @@
 //
 // Console lines are "<prefix> <the failure's own text>" on standard output.
 
+#include <string>
 #include <string_view>
 
 namespace cloakwing {
@@ -29,6 +30,10 @@ inline constexpr std::string_view kPasswordHoldsNulText = "the password holds a 
 
 // A dropped or named file that is no ".enc" file; the path follows on the same line.
 inline constexpr std::string_view kNotEncryptedFileText = "Not an encrypted file: ";
+// After that path, when what lies there is no file and its name does not say what it is.
+inline std::string said_what_is_there(const std::string& what_is_there) {
+    return what_is_there.empty() ? std::string() : " (" + what_is_there + ")";
+}
 
 // The one thing that can be said about a token that does not decrypt: the core cannot tell
 // a wrong password from damage, and does not try.

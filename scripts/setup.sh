@@ -19,6 +19,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev
   libc++-dev libc++abi-dev g++-aarch64-linux-gnu
   python3-cryptography
+  # setfacl, to give a test file an ACL whose mask is wider than its owning group's entry.
+  acl
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

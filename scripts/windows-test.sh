@@ -37,8 +37,13 @@ skipped=(
   'CliFileSafety.ADecryptionKilledHalfwayLeavesNothingReadable'
   'CliFileSafety.AFileSizeLimitIsAFailureNotACrash'
   'CliProcess.*'
-  # Unix permission bits: Windows has access rules instead (owner-only while written).
+  # Unix permission bits, the umask and POSIX ACLs: Windows has access rules instead
+  # (owner-only while written).
   'CliFileSafety.OutputsKeepTheirInputsReadAndWriteBitsBothWays'
+  'CliFileSafety.OutputsAreNeverWiderThanTheUmaskNorWritableByGroupOrOthers'
+  'CliFileSafety.AnAclsMaskIsNotWidenedIntoGroupBits'
+  # Unix sockets and symbolic link loops, which Wine shows a Windows program as I/O errors.
+  'CliTest.ASocketOrALoopOfLinksIsSaidForWhatItIs'
   # Names with control characters or backslashes, which no Windows file can have.
   'CliReporting.WrittenPathsKeepToOneLineAndCarryNoControlCharacters'
   'CliReporting.NullEndedOutputGivesTheExactBytes'
@@ -55,8 +60,6 @@ skipped=(
   # A full disk made as a small Linux mount: under Wine the failure surfaces at the rename
   # as "File not found" rather than at the write. Not yet looked into on real Windows.
   'CliFileSafety.AFullDiskAndAWrongPasswordAreToldApart'
-  # Windows keeps no change time: a rewrite whose modification time is put back is not seen.
-  'CliFileSafety.ASourceChangedWhileItIsReadFailsAndLeavesNothing'
 )
 filter=$(IFS=:; echo "${skipped[*]}")
 CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \

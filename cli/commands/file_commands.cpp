@@ -48,7 +48,8 @@ bool report(const FileOutcome& outcome, const std::string& file, Direction direc
             // What is no file at all is no encrypted file either.
             [[fallthrough]];
         case Kind::not_encrypted_name:
-            print_line(stderr, std::string(kNotEncryptedFileText) + shown);
+            print_line(stderr, std::string(kNotEncryptedFileText) + shown +
+                                   said_what_is_there(outcome.what_is_there));
             return false;
         case Kind::wrong_password_or_damaged:
             print_line(stderr, std::string(prefix) + " " + shown + ": " +

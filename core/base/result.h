@@ -25,6 +25,10 @@ struct Failure {
     // An io failure found on opening an input that is missing or no regular file (a folder,
     // a FIFO, a device): the front ends show that apart from other refusals.
     bool not_a_file = false;
+    // For such a failure, what is there where its name does not tell and the system's own
+    // words would mislead: "it is a socket" (which says "no such device or address"), "too
+    // many levels of symbolic links". Empty for a missing path or a folder.
+    std::string what_is_there = {};
 
     static Failure invalid_token() { return {Kind::invalid_token, {}}; }
     static Failure io(std::string text) { return {Kind::io, std::move(text)}; }

@@ -46,15 +46,26 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
         if (is_our_mark_name(name)) continue;
         const fs::path target = folder / path_from_utf8(name);
         const std::error_code error = claim(target);
-        if (!error) {
-            sync_folder(folder);
-            return target;
-        }
+        if (!error) return target;
         if (error == std::errc::filename_too_long) return name_too_long(folder, name);
         if (error != std::errc::file_exists) return io_failure("cannot move to", target, error);
     }
     return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
                        utf8_of(folder));
+}
+
+// The file is complete and flushed under `target`, but that name is only lasting once its
+// folder is: after a failed folder flush a crash or a file system that gave up (EIO) may lose
+// it. The file is left where it is: it is whole and may well survive, and removing it would be
+// one more change to a folder that just failed, while the source, kept because this is no
+// success, still holds everything.
+Result<fs::path> flush_folder_of(const fs::path& folder, fs::path target) {
+    if (sync_folder(folder) != 0) {
+        const auto error = last_error();
+        return Failure::io("wrote " + utf8_of(target) + " but cannot flush its folder: " +
+                           error.message() + "; the file may not be on disk");
+    }
+    return target;
 }
 
 }  // namespace
@@ -64,9 +75,14 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
 Result<InputFile> InputFile::open(const fs::path& path) {
     const int fd = open_for_reading(path);
     if (fd < 0) {
-        const bool no_file = names_no_file(errno);
-        Failure failure = io_failure("cannot open", path, last_error());
+        const int error = errno;
+        const bool no_file = names_no_file(error);
+        const auto instead = no_file ? what_is_there_instead(path, error) : std::nullopt;
+        Failure failure =
+            instead ? Failure::io("cannot open " + utf8_of(path) + ": " + std::string(*instead))
+                    : io_failure("cannot open", path, last_error());
         failure.not_a_file = no_file;
+        if (instead) failure.what_is_there = std::string(*instead);
         return failure;
     }
     FileFacts facts;
@@ -82,16 +98,15 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
     }
     make_blocking(fd);
-    return InputFile(fd, path, facts.size, facts.permissions, facts.times);
+    return InputFile(fd, path, facts.identity, facts.permissions);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
-      size_(other.size_),
+      identity_(other.identity_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_),
-      times_(other.times_) {}
+      permissions_(other.permissions_) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -103,7 +118,7 @@ Failure InputFile::changed_while_read() const {
 
 bool InputFile::unchanged() const {
     FileFacts now;
-    return regular_file_facts(fd_, now) && now.size == size_ && now.times == times_;
+    return regular_file_facts(fd_, now) && now.identity == identity_;
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -121,7 +136,7 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     }
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
-    if (consumed_ > size_ || (at_end && consumed_ < size_)) return changed_while_read();
+    if (consumed_ > size() || (at_end && consumed_ < size())) return changed_while_read();
     // Rewritten in place, it reads as long as ever: only its times tell.
     if (at_end && !unchanged()) return changed_while_read();
     return filled;
@@ -204,6 +219,14 @@ Failure did_not_read_back(const fs::path& folder) {
     return Failure::io("the file written in " + utf8_of(folder) + " did not read back correctly");
 }
 
+// What an output may be given: never more than the umask allows, nor writable by anyone but
+// its owner, whatever the source allowed (a file from a FAT stick shows as 0777).
+fs::perms output_permissions(fs::perms wanted) {
+    constexpr fs::perms kOwnerMayWrite = fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read;
+    return wanted & kOwnerMayWrite & ~creation_mask();
+}
+
 }  // namespace
 
 Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progress) {
@@ -238,7 +261,8 @@ Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progr
     return status;
 }
 
-Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms permissions) {
+Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requested) {
+    const fs::perms permissions = output_permissions(requested);
     // Best effort: a file system that keeps no permissions (FAT, VM shared folders) refuses
     // the change, and owner-only is never more than the input had. A named temporary keeps
     // owner-only until it has its final name: killed before, it must not be left readable.
@@ -269,7 +293,7 @@ Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perm
         fs::remove(final_path.value(), ignored);
         return io_failure("cannot write to", folder_, error);
     }
-    return final_path;
+    return flush_folder_of(folder_, std::move(final_path).value());
 }
 
 Status OutputFile::copy_from(int fd, ContentDigest& copied) {
@@ -296,10 +320,11 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
         if (is_unsupported(error)) unsupported = error;
         return error;
     });
-    if (final_path || !unsupported) {
-        if (final_path) close_file(std::exchange(fd_, -1));
-        return final_path;
+    if (final_path) {
+        close_file(std::exchange(fd_, -1));
+        return flush_folder_of(folder_, std::move(final_path).value());
     }
+    if (!unsupported) return final_path;
     // Made without a name but cannot be given one here: a named temporary takes the bytes and
     // the ordinary rename path the rest.
     auto named = create_locked_temporary(folder_);

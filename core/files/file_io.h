@@ -17,8 +17,8 @@
 
 #include "core/base/digest.h"
 #include "core/base/result.h"
+#include "core/files/file_identity.h"
 #include "core/files/file_names.h"  // the names these files take, for the callers that show them
-#include "core/files/file_times.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
@@ -28,9 +28,10 @@ inline constexpr std::filesystem::perms kOwnerReadWrite =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 // A regular file only: folders, FIFOs, devices and the kernel's files without a fixed size
-// are refused when opened. Its size and times are taken at the open; a file that turns out
-// shorter or longer while it is read, or whose times differ after the last read, fails the
-// read, so a file being changed never gives an output that matches neither version.
+// are refused when opened. Its identity (size and times among it) is taken at the open; a file
+// that turns out shorter or longer while it is read, or is no longer the same file, unchanged,
+// after the last read, fails the read, so a file being changed never gives an output that
+// matches neither version.
 class InputFile {
   public:
     static Result<InputFile> open(const std::filesystem::path& path);
@@ -40,23 +41,23 @@ class InputFile {
 
     // Fills as much of `buffer` as the file still has; 0 at the end.
     Result<std::size_t> read(std::span<std::uint8_t> buffer);
-    std::uint64_t size() const { return size_; }
-    // Its read and write bits, for the file made from it (execute and special bits dropped).
+    std::uint64_t size() const { return identity_.size; }
+    // Its read and write bits, for the file made from it (execute and special bits dropped;
+    // under an ACL the owning group's entry, never the ACL's mask).
     std::filesystem::perms permissions() const { return permissions_; }
 
   private:
-    InputFile(int fd, std::filesystem::path path, std::uint64_t size,
-              std::filesystem::perms permissions, FileTimes times)
-        : fd_(fd), path_(std::move(path)), size_(size), permissions_(permissions), times_(times) {}
+    InputFile(int fd, std::filesystem::path path, FileIdentity identity,
+              std::filesystem::perms permissions)
+        : fd_(fd), path_(std::move(path)), identity_(identity), permissions_(permissions) {}
     Failure changed_while_read() const;
-    // Whether the file still has the size and times it had at the open.
+    // Whether the file is still the one opened, unchanged.
     bool unchanged() const;
     int fd_;
     std::filesystem::path path_;
-    std::uint64_t size_;
+    FileIdentity identity_;
     std::uint64_t consumed_ = 0;
     std::filesystem::perms permissions_;
-    FileTimes times_;
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash
@@ -73,10 +74,12 @@ class OutputFile {
 
     Status write(std::span<const std::uint8_t> bytes);
     Status write(std::string_view text);
-    // Gives the file `permissions` (read and write bits only; Windows keeps its default
-    // access rules), flushes it to stable storage, gives it `wanted_name` in its folder or,
-    // when that is taken, the first free numbered form of it (shortened to fit the folder's
-    // name limit), and flushes the folder. Returns the path.
+    // Gives the file `permissions` (read and write bits only), narrowed by the umask and
+    // never writable by group or others (Windows keeps its default access rules), flushes it to
+    // stable storage, gives it `wanted_name` in its folder or, when that is taken, the first free
+    // numbered form of it (shortened to fit the folder's name limit), and flushes the folder.
+    // Returns the path. When the folder cannot be flushed the commit fails, saying that the file,
+    // left under its name, may not be on disk.
     Result<std::filesystem::path> commit(std::string_view wanted_name,
                                          std::filesystem::perms permissions = kOwnerReadWrite);
 

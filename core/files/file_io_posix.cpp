@@ -5,10 +5,15 @@
 #if defined(__linux__)
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/files/platform.h"
 
@@ -46,6 +51,56 @@ bool is_kernel_file(int fd) {
 #endif
 }
 
+#if defined(__linux__)
+// The kernel's form of an access ACL (linux/posix_acl_xattr.h): a version word, then entries
+// of a tag, the permission bits and an id, little-endian.
+constexpr std::string_view kAccessAclName = "system.posix_acl_access";
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclGroupOwner = 0x04;
+constexpr std::size_t kAclHeaderBytes = 4;
+constexpr std::size_t kAclEntryBytes = 8;
+constexpr std::size_t kMostAclBytes = 4096;
+
+std::uint32_t little_endian(const unsigned char* bytes, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = count; i-- > 0;) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// With an ACL, a file's group bits are the ACL's mask: what named users and groups may at most
+// have, not what the owning group has. This is the owning group's own entry, nothing when
+// there is no ACL, and no bits at all for one too large or too strange to read.
+std::optional<mode_t> acl_owning_group_bits(int fd) {
+    std::array<unsigned char, kMostAclBytes> acl{};
+    const ssize_t length = ::fgetxattr(fd, kAccessAclName.data(), acl.data(), acl.size());
+    if (length < 0) return errno == ERANGE ? std::optional<mode_t>(0) : std::nullopt;
+    if (static_cast<std::size_t>(length) < kAclHeaderBytes ||
+        little_endian(acl.data(), kAclHeaderBytes) != kAclVersion) {
+        return 0;
+    }
+    for (std::size_t at = kAclHeaderBytes; at + kAclEntryBytes <= static_cast<std::size_t>(length);
+         at += kAclEntryBytes) {
+        if (little_endian(&acl[at], 2) == kAclGroupOwner) {
+            return static_cast<mode_t>(little_endian(&acl[at + 2], 2) & 07) << 3;
+        }
+    }
+    return 0;
+}
+#endif
+
+// The read and write bits that the owning group and others really have: under an ACL the
+// mode's group bits say too much, and are narrowed to the owning group's entry.
+fs::perms read_write_bits(int fd, mode_t mode) {
+#if defined(__linux__)
+    if (const auto owning_group = acl_owning_group_bits(fd)) {
+        mode = (mode & ~S_IRWXG) | (mode & *owning_group);
+    }
+#else
+    (void)fd;
+#endif
+    return static_cast<fs::perms>(mode) & kReadWriteBits;
+}
+
 }  // namespace
 
 // Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
@@ -57,6 +112,17 @@ int open_for_reading(const fs::path& p) {
 bool names_no_file(int error) {
     return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENXIO ||
            error == ENODEV || error == ENAMETOOLONG || error == EISDIR;
+}
+
+// Opening a socket says "no such device or address", and a loop of symbolic links reads as
+// any other failure to the front ends that show it as "not an encrypted file".
+std::optional<std::string_view> what_is_there_instead(const fs::path& path, int error) {
+    if (error == ELOOP) return "too many levels of symbolic links";
+    struct stat info {};
+    if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        return "it is a socket";
+    }
+    return std::nullopt;
 }
 
 void make_blocking(int fd) {
@@ -71,15 +137,8 @@ bool regular_file_facts(int fd, FileFacts& facts) {
         errno = EINVAL;
         return false;
     }
-    facts.size = static_cast<std::uint64_t>(info.st_size);
-    facts.permissions = static_cast<fs::perms>(info.st_mode) & kReadWriteBits;
-#if defined(__APPLE__)
-    facts.times = {info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec, info.st_ctimespec.tv_sec,
-                   info.st_ctimespec.tv_nsec};
-#else
-    facts.times = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
-                   info.st_ctim.tv_nsec};
-#endif
+    facts.identity = identity_from(info);
+    facts.permissions = read_write_bits(fd, info.st_mode);
     facts.fixed_size = !is_kernel_file(fd);
     return true;
 }
@@ -121,12 +180,49 @@ int set_permissions(int fd, fs::perms permissions) {
 
 int close_file(int fd) { return ::close(fd); }
 
-// Some file systems cannot sync folders.
-void sync_folder(const fs::path& folder) {
+// Linux shows the mask in /proc; elsewhere, or without /proc, it can only be read by setting
+// it, and an owner-only mask is set meanwhile, so that a file another thread makes in that
+// instant is never more open than meant.
+fs::perms creation_mask() {
+#if defined(__linux__)
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::array<char, 4096> text{};
+        const ssize_t got = ::read(fd, text.data(), text.size());
+        ::close(fd);
+        const std::string_view status(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+        constexpr std::string_view kField = "\nUmask:\t";
+        if (const auto at = status.find(kField); at != std::string_view::npos) {
+            const char* from = status.data() + at + kField.size();
+            unsigned mask = 0;
+            const auto [end, error] = std::from_chars(from, status.data() + status.size(), mask, 8);
+            if (error == std::errc{} && end != from) {
+                return static_cast<fs::perms>(mask) & fs::perms::all;
+            }
+        }
+    }
+#endif
+    const mode_t mask = ::umask(S_IRWXG | S_IRWXO);
+    ::umask(mask);
+    return static_cast<fs::perms>(mask) & fs::perms::all;
+}
+
+// A folder we may write in but not read (a drop box, 0333) cannot be opened to flush it, and
+// some file systems (some FUSE mounts, network shares) cannot flush folders at all: there the
+// rename is as durable as the file system makes it, as with any other program. Any other
+// refusal, above all EIO after the file system gave up, means the new name may be lost.
+int sync_folder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
+    if (fd < 0) return errno == EACCES ? 0 : -1;
+    int result = ::fsync(fd);
+    const int error = errno;
+    if (result != 0 &&
+        (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)) {
+        result = 0;
+    }
     ::close(fd);
+    errno = error;
+    return result;
 }
 
 bool renames_open_files() { return true; }

@@ -23,17 +23,6 @@ unsigned crt_count(std::size_t n) {
     return static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30));
 }
 
-// Seconds and nanoseconds since 1970 from 100-nanosecond ticks since 1601.
-std::pair<std::int64_t, std::int64_t> unix_time_of(FILETIME time) {
-    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
-    constexpr std::int64_t kTicksPerSecond = 10000000;
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                  time.dwLowDateTime) -
-        kTicksTo1970;
-    return {ticks / kTicksPerSecond, ticks % kTicksPerSecond * 100};
-}
-
 }  // namespace
 
 // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it is told apart as "not a regular
@@ -55,6 +44,9 @@ bool names_no_file(int error) {
     return error == ENOENT || error == EISDIR || error == ENAMETOOLONG;
 }
 
+// Windows' reasons for what cannot be opened name it well enough.
+std::optional<std::string_view> what_is_there_instead(const fs::path&, int) { return std::nullopt; }
+
 void make_blocking(int) {}
 
 bool regular_file_facts(int fd, FileFacts& facts) {
@@ -70,12 +62,8 @@ bool regular_file_facts(int fd, FileFacts& facts) {
         errno = EINVAL;
         return false;
     }
-    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.identity = identity_from(handle, info);
     facts.permissions = kOwnerReadWrite;
-    // Windows keeps no change time; the creation time stands in for it.
-    const auto [modified_seconds, modified_nanoseconds] = unix_time_of(info.ftLastWriteTime);
-    const auto [created_seconds, created_nanoseconds] = unix_time_of(info.ftCreationTime);
-    facts.times = {modified_seconds, modified_nanoseconds, created_seconds, created_nanoseconds};
     return true;
 }
 
@@ -100,7 +88,10 @@ int set_permissions(int, fs::perms) { return 0; }  // the folder's access rules 
 
 int close_file(int fd) { return _close(fd); }
 
-void sync_folder(const fs::path&) {}  // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves
+fs::perms creation_mask() { return fs::perms::none; }
+
+// NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves.
+int sync_folder(const fs::path&) { return 0; }
 
 bool renames_open_files() { return false; }
 

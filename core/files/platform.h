@@ -11,16 +11,32 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/files/file_times.h"
+#include "core/files/file_identity.h"
+
+#if defined(_WIN32)
+struct _BY_HANDLE_FILE_INFORMATION;
+#else
+#include <sys/stat.h>
+#endif
 
 namespace cloakwing::platform {
+
+// ---- file_identity -----------------------------------------------------------------------
+
+// The one way a file's identity is read, for a path and for an open input alike.
+#if defined(_WIN32)
+// `handle` is the HANDLE that `information` was read from.
+FileIdentity identity_from(void* handle, const _BY_HANDLE_FILE_INFORMATION& information);
+#else
+FileIdentity identity_from(const struct ::stat& info);
+#endif
 
 // ---- file_io -----------------------------------------------------------------------------
 
 struct FileFacts {
-    std::uint64_t size = 0;
+    FileIdentity identity;
+    // Read and write bits only; under an ACL the owning group's, not the ACL's mask.
     std::filesystem::perms permissions = std::filesystem::perms::none;
-    FileTimes times;
     // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
     bool fixed_size = true;
 };
@@ -30,6 +46,9 @@ int open_for_reading(const std::filesystem::path& path);
 // Whether open_for_reading failed with `error` because there is no file to read there: the
 // path is missing, or names a folder or something else that is no file.
 bool names_no_file(int error);
+// When open_for_reading failed on `path` with `error` because what is there is no file, and the
+// system's reason would not say what it is instead: those words, or nothing.
+std::optional<std::string_view> what_is_there_instead(const std::filesystem::path& path, int error);
 void make_blocking(int fd);
 // The facts of a regular file; false with errno EINVAL for anything else.
 bool regular_file_facts(int fd, FileFacts& facts);
@@ -40,9 +59,12 @@ long long write_some(int fd, const std::uint8_t* bytes, std::size_t n);
 void start_write_back(int fd, std::uint64_t from, std::uint64_t length);
 int sync_file(int fd);
 int set_permissions(int fd, std::filesystem::perms permissions);
+// The process's file-creation mask (umask); none on Windows.
+std::filesystem::perms creation_mask();
 int close_file(int fd);
-// Makes a rename in the folder durable. Best effort.
-void sync_folder(const std::filesystem::path& folder);
+// Makes a rename in the folder durable. 0 also where the folder cannot be flushed at all (see
+// the definition); -1 with errno when the flush failed and the new name may not be on disk.
+int sync_folder(const std::filesystem::path& folder);
 // Whether a file may be renamed while it is open.
 bool renames_open_files();
 

@@ -3,8 +3,11 @@
 // cannot make a file without a name. Each has a mark beside it, ".cloakwing-<same>.lock",
 // that says the temporary is ours: the writer holds an exclusive lock on both for as long as
 // it writes, so a mark whose lock anyone can take was left by a writer that died. The next
-// output made in that folder then removes the temporary and its mark. A file that is merely
-// named like a temporary, with no mark of ours beside it, is never touched.
+// output made in that folder then removes the temporary and its mark. A writer killed between
+// making its mark and writing our text into it leaves the mark empty, and that goes too: a
+// live writer's mark looks just the same until it is locked, so a writer checks once it holds
+// the lock that its mark still has its name, and makes another when a sweeper removed it. A
+// file that is merely named like a temporary, with no mark of ours beside it, is never touched.
 //
 // Where the final name has to be claimed with an empty placeholder first (file systems with
 // neither links nor an exclusive rename), the mark also records that placeholder until the

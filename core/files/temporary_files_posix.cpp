@@ -155,9 +155,13 @@ void remove_if_abandoned(int folder_fd, const char* mark_name) {
     if (mark < 0) return;
     if (try_lock(mark) == Lock::taken && still_named(folder_fd, mark_name, mark)) {
         const std::string text = read_mark(mark);
-        // Without our text it is no mark of ours, only named like one.
-        if (text.starts_with(kMarkText) &&
-            remove_temporary(folder_fd, text, temporary_name_for(mark_name))) {
+        // Without our text it is no mark of ours, only named like one. Empty, it is one whose
+        // writer died before writing to it, before making its temporary; or one whose writer
+        // has not locked it yet, which then finds it gone and makes another (create_mark).
+        if (text.empty()) {
+            ::unlinkat(folder_fd, mark_name, 0);
+        } else if (text.starts_with(kMarkText) &&
+                   remove_temporary(folder_fd, text, temporary_name_for(mark_name))) {
             ::unlinkat(folder_fd, mark_name, 0);
         }
     }
@@ -175,6 +179,13 @@ int create_mark(int folder_fd, const char* name) {
         ::unlinkat(folder_fd, name, 0);
         ::close(fd);
         errno = error;
+        return -1;
+    }
+    // Until it was locked it was an empty mark that a sweeper may have taken for a dead
+    // writer's and removed; the name is then no longer ours to remove either.
+    if (!still_named(folder_fd, name, fd)) {
+        ::close(fd);
+        errno = EEXIST;
         return -1;
     }
     return fd;

@@ -3,8 +3,12 @@
 // the cases share runs where they can and decrypt a ready-made file where that is enough.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
@@ -295,6 +299,39 @@ TEST_F(CliTest, AFailedFileDoesNotStopTheOthers) {
                                     }));
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/first.txt"), "one");
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/last.txt"), "two");
+}
+
+// A socket opens as "no such device or address" and a loop of symbolic links reads as any
+// other file that is not there: both are said for what they are, naming the file.
+TEST_F(CliTest, ASocketOrALoopOfLinksIsSaidForWhatItIs) {
+    const auto make_socket = [&](const std::string& name) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (dir() / name).string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    make_socket("socket");
+    make_socket("socket.enc");
+    fs::create_symlink("loop", dir() / "loop");
+    fs::create_symlink("loop.enc", dir() / "loop.enc");
+
+    const CliRun sealed = run({"encrypt", "--password-stdin", "socket", "loop"});
+    EXPECT_EQ(sealed.exit_code, 1);
+    EXPECT_EQ(lines_of(sealed.err),
+              (std::vector<std::string>{
+                  "Encryption error: cannot open socket: it is a socket",
+                  "Encryption error: cannot open loop: too many levels of symbolic links"}));
+    const CliRun opened = run({"decrypt", "--password-stdin", "socket.enc", "loop.enc"});
+    EXPECT_EQ(opened.exit_code, 1);
+    EXPECT_EQ(lines_of(opened.err),
+              (std::vector<std::string>{
+                  "Not an encrypted file: socket.enc (it is a socket)",
+                  "Not an encrypted file: loop.enc (too many levels of symbolic links)"}));
 }
 
 // ---- the password from a pipe ----------------------------------------------------------

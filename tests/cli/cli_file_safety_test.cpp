@@ -15,12 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/support/scoped_umask.h"
 
 namespace cloakwing::cli::testing {
 namespace {
@@ -77,6 +78,72 @@ TEST_F(CliFileSafety, OutputsKeepTheirInputsReadAndWriteBitsBothWays) {
         const fs::path decrypted = dir() / "DecryptedFiles" / file.name;
         EXPECT_EQ(mode_of(decrypted), file.kept) << std::oct << mode_of(decrypted);
     }
+}
+
+// A source from a FAT or exFAT stick shows as 0777: neither the .enc made from it nor the
+// plaintext made from such a .enc may be wider than the user's umask allows, nor writable by
+// anyone but its owner.
+TEST_F(CliFileSafety, OutputsAreNeverWiderThanTheUmaskNorWritableByGroupOrOthers) {
+    const struct {
+        mode_t umask;
+        mode_t source;  // of the plain file, and then given to its .enc
+        mode_t output;  // of both outputs
+        const char* why;
+    } kCases[] = {
+        {022, 0777, 0644, "a FAT stick's bits under the usual mask"},
+        {077, 0777, 0600, "a private mask keeps everything to the owner"},
+        {077, 0644, 0600, "an ordinary file under a private mask"},
+        {027, 0666, 0640, "others lose what the mask takes"},
+        {000, 0666, 0644, "no mask still gives nobody else the right to write"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const testing_support::ScopedUmask mask(c.umask);
+        const TempDir work;
+        write_file(work.path() / "notes.txt", "contents");
+        ASSERT_EQ(::chmod((work.path() / "notes.txt").c_str(), c.source), 0);
+        const CliRun sealed =
+            run_cli(work.path(), {"encrypt", "--password-stdin", "notes.txt"}, kPasswordLine);
+        ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+        const fs::path encrypted = work.path() / "EncryptedFiles" / "notes.txt.enc";
+        EXPECT_EQ(mode_of(encrypted), c.output) << std::oct << mode_of(encrypted);
+
+        ASSERT_EQ(::chmod(encrypted.c_str(), c.source), 0);
+        const CliRun opened = run_cli(
+            work.path(), {"decrypt", "--password-stdin", encrypted.string()}, kPasswordLine);
+        ASSERT_EQ(opened.exit_code, 0) << opened.err;
+        const fs::path decrypted = work.path() / "DecryptedFiles" / "notes.txt";
+        EXPECT_EQ(mode_of(decrypted), c.output) << std::oct << mode_of(decrypted);
+    }
+}
+
+// Under an ACL the mode's group bits are the ACL's mask, which only says what named users may
+// at most have; the owning group's own entry here gives it nothing, and neither may an output.
+TEST_F(CliFileSafety, AnAclsMaskIsNotWidenedIntoGroupBits) {
+    const testing_support::ScopedUmask usual(022);
+    write_file(dir() / "notes.txt", "contents");
+    ASSERT_EQ(::chmod((dir() / "notes.txt").c_str(), 0600), 0);
+    const CliRun acl = run_program(
+        dir(), {"/usr/bin/env", "setfacl", "-m", "u:nobody:r--,g::---,m::r--", "notes.txt"});
+    if (acl.exit_code == 127) GTEST_SKIP() << "setfacl is not installed (Debian package acl)";
+    if (acl.exit_code != 0) GTEST_SKIP() << "this file system keeps no ACLs: " << acl.err;
+    ASSERT_EQ(mode_of(dir() / "notes.txt"), 0640u) << "the mask shows as the group bits";
+
+    const CliRun sealed = run({"encrypt", "--password-stdin", "notes.txt"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const fs::path encrypted = dir() / "EncryptedFiles" / "notes.txt.enc";
+    EXPECT_EQ(mode_of(encrypted), 0600u) << std::oct << mode_of(encrypted);
+
+    // And a .enc under such an ACL decrypts to no wider a file.
+    ASSERT_EQ(::chmod(encrypted.c_str(), 0600), 0);
+    ASSERT_EQ(run_program(dir(), {"/usr/bin/env", "setfacl", "-m", "u:nobody:r--,g::---,m::r--",
+                                  encrypted.string()})
+                  .exit_code,
+              0);
+    const CliRun opened = run({"decrypt", "--password-stdin", encrypted.string()});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    const fs::path decrypted = dir() / "DecryptedFiles" / "notes.txt";
+    EXPECT_EQ(mode_of(decrypted), 0600u) << std::oct << mode_of(decrypted);
 }
 
 // cloakwing-cli started in `dir`, left to run until it ends or is killed.
@@ -426,6 +493,68 @@ TEST_F(CliFileSafety, RunsSharingANewOutputFolderDoNotRemoveItFromUnderEachOther
             EXPECT_TRUE(failed.err.starts_with("Decryption error: ")) << failed.err;
         }
     }
+}
+
+// The Linux program with `libraries` preloaded, run on `args` in `dir`; nothing where the
+// program driven is another build (Windows under Wine) or a sanitizer's runtime must come first.
+#if defined(CLOAKWING_REFUSE_FOLDER_FLUSH)
+constexpr bool kCanPreload = true;
+#else
+constexpr bool kCanPreload = false;
+#endif
+
+CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
+                     const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "LD_PRELOAD=" + libraries, cli_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(dir, argv, kPasswordLine);
+}
+
+bool drives_another_build() {
+    const char* other = std::getenv("CLOAKWING_CLI");
+    return other != nullptr && *other != '\0';
+}
+
+// After a failed folder flush the new name may be lost: no path, a non-zero exit, and a line
+// that says so. The file stays under its name, whole, for the user to judge (see README).
+TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotBeOnDisk) {
+    if (!kCanPreload || drives_another_build()) {
+        GTEST_SKIP() << "needs the Linux build without sanitizers to preload a failing flush";
+    }
+#if defined(CLOAKWING_REFUSE_FOLDER_FLUSH)
+    const struct {
+        const char* name;
+        std::string libraries;
+    } kTemporaries[] = {
+        {"nameless", CLOAKWING_REFUSE_FOLDER_FLUSH},
+        {"named",
+         std::string(CLOAKWING_REFUSE_FOLDER_FLUSH) + ":" + CLOAKWING_REFUSE_NAMELESS_FILES},
+    };
+    for (const auto& temporaries : kTemporaries) {
+        SCOPED_TRACE(temporaries.name);
+        const TempDir work;
+        write_file(work.path() / "notes.txt", "the only copy");
+        const CliRun sealed =
+            run_preloaded(work.path(), temporaries.libraries,
+                          {"encrypt", "--password-stdin", "--output-dir", "sealed", "notes.txt"});
+        EXPECT_EQ(sealed.exit_code, 1) << sealed.err;
+        EXPECT_EQ(sealed.out, "");
+        const fs::path encrypted = fs::canonical(work.path() / "sealed") / "notes.txt.enc";
+        EXPECT_EQ(sealed.err, "Encryption error: notes.txt: wrote " + encrypted.string() +
+                                  " but cannot flush its folder: Input/output error; the file "
+                                  "may not be on disk\n");
+        EXPECT_EQ(listing(work.path() / "sealed"), std::vector<std::string>{"notes.txt.enc"});
+
+        const CliRun opened = run_preloaded(
+            work.path(), temporaries.libraries,
+            {"decrypt", "--password-stdin", "--output-dir", "opened", encrypted.string()});
+        EXPECT_EQ(opened.exit_code, 1) << opened.err;
+        EXPECT_EQ(opened.out, "");
+        EXPECT_NE(opened.err.find("the file may not be on disk"), std::string::npos) << opened.err;
+        EXPECT_EQ(read_file(work.path() / "opened" / "notes.txt"), "the only copy");
+        EXPECT_EQ(listing(work.path() / "opened"), std::vector<std::string>{"notes.txt"});
+    }
+#endif
 }
 
 }  // namespace

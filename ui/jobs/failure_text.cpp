@@ -14,6 +14,13 @@ QString failure_reason(const FileOutcome& outcome) {
     return QString::fromStdString(outcome.reason);
 }
 
+QString what_is_there(const FileOutcome& outcome) {
+    QString text = QString::fromStdString(outcome.what_is_there);
+    if (text.isEmpty()) return text;
+    text[0] = text[0].toUpper();
+    return text + QLatin1Char('.');
+}
+
 std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome) {
     // A missing or unreadable input's reason already says "cannot open <file>: ...".
     if (outcome.kind == FileOutcome::Kind::not_a_file) return failure_reason(outcome).toStdString();

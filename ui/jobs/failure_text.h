@@ -17,4 +17,8 @@ std::string failure_line(const std::filesystem::path& file, const FileOutcome& o
 // "wrong password or corrupted file", or the system's reason ("... No space left on device").
 QString failure_reason(const FileOutcome& outcome);
 
+// For an input that is no file, what it is when its name does not say ("It is a socket."),
+// as a box's informative text; empty otherwise.
+QString what_is_there(const FileOutcome& outcome);
+
 }  // namespace cloakwing

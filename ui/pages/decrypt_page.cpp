@@ -29,7 +29,8 @@ void show_decrypted(const FileReport& report, OutcomeView& view) {
         case Kind::not_encrypted_name:
             view.prompter.show_message(view.window, Prompter::Kind::warning,
                                        QStringLiteral("Invalid file"),
-                                       QString::fromUtf8(kNotEncryptedFileText) + dropped);
+                                       QString::fromUtf8(kNotEncryptedFileText) + dropped,
+                                       what_is_there(outcome));
             return;
         case Kind::wrong_password_or_damaged:
         case Kind::failed:

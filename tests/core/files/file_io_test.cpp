@@ -37,8 +37,8 @@ std::vector<mode_t> modes_of_open_files_in(const fs::path& folder) {
 
 using OutputPermissions = TempFolderTest;
 
-TEST_F(OutputPermissions, TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndWriteBits) {
-    const testing_support::ScopedUmask usual(022);  // would turn a fresh 0666 file into 0644
+TEST_F(OutputPermissions, TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndWriteBitsUnderTheUmask) {
+    const testing_support::ScopedUmask usual(022);
     const struct {
         mode_t input;
         mode_t output;
@@ -47,7 +47,7 @@ TEST_F(OutputPermissions, TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndW
         {0600, 0600, "a secret stays the owner's"},
         {0644, 0644, "a shared file stays readable"},
         {0640, 0640, "group bits kept"},
-        {0666, 0666, "the input's bits, not the umask's"},
+        {0666, 0644, "nobody else may write, and no more than the umask allows"},
         {0755, 0644, "no execute bits"},
         {04700, 0600, "no set-user-id bit"},
         {0400, 0400, "no write bit the input lacked"},

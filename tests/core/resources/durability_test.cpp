@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct Sync {
 };
 
 std::vector<Sync>* recorded_syncs = nullptr;
+// While set, a folder's flush fails as it does once the file system has given up.
+bool folder_flush_fails = false;
 
 class SyncRecorder {
   public:
@@ -41,6 +45,11 @@ extern "C" int fsync(int fd) {
         const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
         recorded_syncs->push_back(
             {info.st_ino, S_ISDIR(info.st_mode), std::string(path, length > 0 ? length : 0)});
+    }
+    struct stat info {};
+    if (folder_flush_fails && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
     }
     return real(fd);
 }
@@ -92,6 +101,41 @@ TEST_P(Durability, OutputIsFlushedBeforeItTakesItsNameThenItsFolderAfterwards) {
             folder_synced_after || (syncs[i].folder && syncs[i].inode == inode_of(vault));
     }
     EXPECT_TRUE(folder_synced_after);
+}
+
+class FailingFolderFlush {
+  public:
+    FailingFolderFlush() { folder_flush_fails = true; }
+    ~FailingFolderFlush() { folder_flush_fails = false; }
+};
+
+// The output's name is only lasting once its folder is flushed: a failed flush is no success,
+// and the file under its name is said to be possibly lost. It is left there, whole.
+TEST_P(Durability, AFolderThatCannotBeFlushedFailsTheFileAndSaysItMayNotBeOnDisk) {
+    const bool decrypt = GetParam();
+    const fs::path vault = fs::canonical(folder_) / "vault";
+    fs::create_directory(vault);
+    const Bytes contents = sample_bytes(5000);
+    write_file(folder_ / "notes.txt", contents);
+    fs::path target = folder_ / "notes.txt";
+    if (decrypt) target = encrypt_file(target, "Abcdefg!", folder_).written;
+
+    FileOutcome result(FileOutcome::Kind::cancelled);
+    {
+        const FailingFolderFlush failing;
+        result = decrypt ? decrypt_file(target, "Abcdefg!", vault, WhenFolderRefuses::fail)
+                         : encrypt_file(target, "Abcdefg!", vault);
+    }
+    EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
+    EXPECT_TRUE(result.written.empty());
+    const fs::path left = vault / (decrypt ? "notes.txt" : "notes.txt.enc");
+    EXPECT_EQ(result.reason, "wrote " + left.string() +
+                                 " but cannot flush its folder: Input/output error; the file may "
+                                 "not be on disk");
+    EXPECT_EQ(listing(vault), (std::set<std::string>{left.filename().string()}));
+    if (decrypt) {
+        EXPECT_EQ(read_file(left), contents);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, Durability, ::testing::Values(false, true),

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "core/files/file_io.h"
@@ -204,6 +205,102 @@ TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingE
             EXPECT_EQ(text_of(read_file(folder / name)), "keep") << name;
         }
     }
+}
+
+// A writer in another process that stops each time before it locks a file (a new mark, then
+// its temporary): killed there, it leaves what a kill at that moment leaves.
+class StoppingWriter {
+  public:
+    explicit StoppingWriter(const fs::path& folder) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            RefusedCalls stopping = kNoAnonymousFiles;
+            stopping.stop_before_file_lock = true;
+            Refusals refusals(stopping);
+            const auto written = write_output(folder, "secret.txt", "plaintext", kOwnerReadWrite);
+            ::_exit(written.ok() ? 0 : 1);
+        }
+    }
+    ~StoppingWriter() { kill(); }
+    // True when it stopped again, false once it has ended.
+    bool stopped() {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+        if (WIFSTOPPED(status)) return true;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        return false;
+    }
+    void go_on() { ::kill(pid_, SIGCONT); }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    int exit_code() const { return exit_code_; }
+
+  private:
+    pid_t pid_ = -1;
+    int exit_code_ = -1;
+};
+
+std::set<std::string> our_marks_in(const fs::path& folder) {
+    std::set<std::string> marks;
+    for (const std::string& name : listing(folder)) {
+        if (is_our_mark_name(name)) marks.insert(name);
+    }
+    return marks;
+}
+
+// A writer killed after making its mark and before writing our text into it leaves an empty
+// mark and nothing else, and the next output removes it. An empty mark that someone holds
+// locked is left alone.
+TEST_F(NamedTemporary, AnEmptyMarkLeftByAWriterKilledBeforeItsTextGoesWithTheNextOutput) {
+    const fs::path folder = folder_ / "out";
+    fs::create_directory(folder);
+    {
+        StoppingWriter writer(folder);
+        ASSERT_TRUE(writer.stopped()) << "the writer never reached its mark's lock";
+        const std::set<std::string> marks = our_marks_in(folder);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(fs::file_size(folder / *marks.begin()), 0u);
+    }
+    const fs::path locked = folder / ".cloakwing-0123456789ab.lock";
+    write_file(locked, {});
+    const int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Refusals refusals(kNoAnonymousFiles);
+    ASSERT_TRUE(write_output(folder, "next.txt", "x", kOwnerReadWrite).ok());
+    EXPECT_EQ(listing(folder), (std::set<std::string>{locked.filename().string(), "next.txt"}));
+    ::close(holder);
+}
+
+// Until a live writer has locked its new mark, the mark looks just like a dead writer's, and a
+// sweep removes it. The writer then makes another: at no moment does its temporary lie there
+// without a mark beside it, which would leave it to nobody after a crash.
+TEST_F(NamedTemporary, AWriterWhoseEmptyMarkWasSweptMakesAnotherAndFinishes) {
+    const fs::path folder = folder_ / "out";
+    fs::create_directory(folder);
+    StoppingWriter writer(folder);
+    ASSERT_TRUE(writer.stopped());
+    ASSERT_EQ(our_marks_in(folder).size(), 1u);
+    {
+        Refusals refusals(kNoAnonymousFiles);
+        ASSERT_TRUE(write_output(folder, "first.txt", "x", kOwnerReadWrite).ok());
+    }
+    EXPECT_EQ(listing(folder), std::set<std::string>{"first.txt"});
+    for (writer.go_on(); writer.stopped(); writer.go_on()) {
+        for (const std::string& name : listing(folder)) {
+            if (!is_our_temporary_name(name)) continue;
+            const std::string mark = name.substr(0, name.size() - std::strlen(".part")) + ".lock";
+            EXPECT_TRUE(fs::exists(folder / mark)) << name << " has no mark";
+        }
+    }
+    EXPECT_EQ(writer.exit_code(), 0);
+    EXPECT_EQ(listing(folder), (std::set<std::string>{"first.txt", "secret.txt"}));
+    EXPECT_EQ(text_of(read_file(folder / "secret.txt")), "plaintext");
 }
 
 TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUsersFile) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,16 +72,21 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
     return link_file(from_dir, from, to_dir, to, flags);
 }
 
+int flock(int fd, int operation) {
+    if (refused != nullptr && refused->locks) return refuse(ENOLCK);
+    struct stat info {};
+    if (refused != nullptr && refused->stop_before_file_lock && ::fstat(fd, &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+        ::raise(SIGSTOP);
+    }
+    static const auto lock_file = real<int (*)(int, int)>("flock");
+    return lock_file(fd, operation);
+}
+
 int rename(const char* from, const char* to) {
     if (refused != nullptr && refused->stop_in_rename) ::raise(SIGSTOP);
     static const auto rename_file = real<int (*)(const char*, const char*)>("rename");
     return rename_file(from, to);
-}
-
-int flock(int fd, int operation) {
-    if (refused != nullptr && refused->locks) return refuse(ENOLCK);
-    static const auto lock_file = real<int (*)(int, int)>("flock");
-    return lock_file(fd, operation);
 }
 
 }  // extern "C"

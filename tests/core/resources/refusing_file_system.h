@@ -13,6 +13,9 @@ struct RefusedCalls {
     bool linking_by_fd = false;   // linkat() fails with EPERM
     bool stop_in_rename = false;  // rename() first stops the process, for a kill to catch it
     bool locks = false;           // flock() fails with ENOLCK (NFS without its lock service)
+    // flock() on a file (not a folder) first stops the process: a new mark or temporary is
+    // made and not yet locked, a mark still empty.
+    bool stop_before_file_lock = false;
 };
 
 class Refusals {

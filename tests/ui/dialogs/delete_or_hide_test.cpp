@@ -1,6 +1,10 @@
 // The delete-or-hide dialog: what its buttons do to the file, and who takes input while
 // several of them are open.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <string>
 
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
@@ -77,6 +82,9 @@ void DeleteOrHideTest::delete_removes_only_what_was_processed_data() {
     QTest::newRow("unchanged") << "" << false << true << "";
     QTest::newRow("lines appended") << "append" << true << false << "File changed";
     QTest::newRow("replaced under the same name") << "replace" << true << false << "File changed";
+    // As cp -p, rsync -t and tar leave it: same inode, same size, same modification time.
+    QTest::newRow("rewritten in place, its time put back")
+        << "rewrite keeping the time" << true << false << "File changed";
     QTest::newRow("another hard link, kept")
         << "link" << false << false << "Delete or Hide Original?";
     QTest::newRow("another hard link, deleted")
@@ -105,6 +113,19 @@ void DeleteOrHideTest::delete_removes_only_what_was_processed() {
         fs::rename(saved, file);
     } else if (meanwhile == "link") {
         fs::create_hard_link(file, work.root() / "other name.txt");
+    } else if (meanwhile == "rewrite keeping the time") {
+        // The key derivation alone kept the drop busy for many ticks of the file clock, so
+        // the change time now differs from the one seen when the file was read.
+        struct stat before {};
+        QCOMPARE(::stat(file.c_str(), &before), 0);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const std::string same_size = "FIRST VERSION\n";
+        QCOMPARE(::pwrite(fd, same_size.data(), same_size.size(), 0),
+                 static_cast<ssize_t>(same_size.size()));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::futimens(fd, times), 0);
+        ::close(fd);
     }
     const std::string console = capture_stdout(
         [&] { click_button(app->findChild<DeleteOrHideDialog*>(), "delete_button"); });

@@ -1,11 +1,16 @@
 // What the user sees when files land on the Decrypt tab, or are chosen instead of dropped.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <fstream>
+#include <string>
 
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
@@ -23,6 +28,7 @@ class DecryptTabTest : public QObject {
   private slots:
     void decrypt_warns_about_what_is_not_an_enc_file_data();
     void decrypt_warns_about_what_is_not_an_enc_file();
+    void the_warning_says_what_a_socket_or_a_loop_of_links_is();
     void wrong_password_shows_error_writes_nothing_and_clears_entry();
     void decrypt_moves_into_folder_without_overwriting();
     void names_that_are_no_utf8_go_both_ways();
@@ -62,6 +68,35 @@ void DecryptTabTest::decrypt_warns_about_what_is_not_an_enc_file() {
     QCOMPARE(prompter->messages[0].text, QStringLiteral("Not an encrypted file: ") + path);
     QCOMPARE(prompter->messages[1].title, QStringLiteral("Decrypted"));  // the list goes on
     QVERIFY(password->text().isEmpty());
+}
+
+void DecryptTabTest::the_warning_says_what_a_socket_or_a_loop_of_links_is() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path socket_path = work.root() / "socket.enc";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_name = socket_path.string();
+    QVERIFY(socket_name.size() < sizeof address.sun_path);
+    std::copy(socket_name.begin(), socket_name.end(), address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    const fs::path loop = work.root() / "loop.enc";
+    fs::create_symlink("loop.enc", loop);
+
+    type_password(entry(*app, "decrypt_password_entry"), kStrong);
+    drop_files(zone(*app, "decrypt_drop"), {qs(socket_path), qs(loop)});
+
+    QCOMPARE(prompter->messages.size(), 2u);
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("Invalid file"));
+    QCOMPARE(prompter->messages[0].text,
+             QStringLiteral("Not an encrypted file: ") + qs(socket_path));
+    QCOMPARE(prompter->messages[0].informative, QStringLiteral("It is a socket."));
+    QCOMPARE(prompter->messages[1].text, QStringLiteral("Not an encrypted file: ") + qs(loop));
+    QCOMPARE(prompter->messages[1].informative,
+             QStringLiteral("Too many levels of symbolic links."));
 }
 
 void DecryptTabTest::wrong_password_shows_error_writes_nothing_and_clears_entry() {
