@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a window manager, driven by real input: ten files dragged onto the
 # Encrypt zone leave ten delete-or-hide dialogs, each at a place of its own and none under
-# the pointer, and a habitual double-click on the newest Delete removes one file, not two.
+# the pointer; a click on an older dialog's Delete removes nothing and leaves the newest in
+# front with the keyboard; and a habitual double-click on the newest Delete removes one file,
+# not two.
 # Usage: run_dialog_clicks.sh <program> <drag_source> [folder for screenshots]
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
@@ -83,9 +85,36 @@ run_at() {
     done <<<"$dialogs"
     [ -n "$shots" ] && take_screenshot "$shots/dialogs_$size.png"
 
-    # A double-click on the newest dialog's Delete, once its buttons take clicks.
-    local newest
+    # A click on an older dialog's Delete while the newest holds the grab: nothing is removed,
+    # and the newest keeps the front and the keyboard, so a key meant for it cannot land on
+    # the older one.
+    local newest nx ny older=
     newest=$(tail -1 <<<"$dialogs")
+    read -r nx ny < <(corner_of "$newest")
+    sleep 0.7
+    while read -r id; do
+        [ "$id" = "$newest" ] && continue
+        read -r x y < <(corner_of "$id")
+        if [ $((x + 90)) -lt "$nx" ] || [ $((x + 90)) -ge $((nx + 320)) ] ||
+            [ $((y + 92)) -lt "$ny" ] || [ $((y + 92)) -ge $((ny + 160)) ]; then
+            older=$id
+            break
+        fi
+    done <<<"$dialogs"
+    [ -n "$older" ] || fail "$size: every older dialog's Delete lies under the newest"
+    if [ -n "$older" ]; then
+        read -r x y < <(corner_of "$older")
+        xdotool mousemove $((x + 90)) $((y + 92)) click 1
+        sleep 0.5
+        [ "$(find "$run" -maxdepth 1 -name 'd*.txt' | wc -l)" -eq 10 ] ||
+            fail "$size: a click on a dialog behind the newest removed a file"
+        [ "$(xdotool getactivewindow)" = "$newest" ] ||
+            fail "$size: a click on a dialog behind the newest took the keyboard from it"
+        [ "$(dialogs_in_stacking_order | tail -1)" = "$newest" ] ||
+            fail "$size: a dialog behind the newest came in front of it"
+    fi
+
+    # A double-click on the newest dialog's Delete, once its buttons take clicks.
     read -r x y < <(corner_of "$newest")
     sleep 0.7
     xdotool mousemove $((x + 90)) $((y + 92)) click --repeat 2 --delay 120 1

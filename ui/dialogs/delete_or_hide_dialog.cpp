@@ -77,6 +77,10 @@ DeleteOrHideDialog::DeleteOrHideDialog(QWidget* parent, std::filesystem::path fi
     release.setSingleShot(true);
     release.setInterval(kButtonHold);
     connect(&release, &QTimer::timeout, this, &DeleteOrHideDialog::release_buttons);
+    // The keyboard starts on Hide, which loses nothing: a Space or Return pressed for another
+    // window that lands here must not remove a file. Tab reaches Delete.
+    setTabOrder(hide_button, delete_button);
+    hide_button->setFocus(Qt::OtherFocusReason);
     connect(delete_button, &QPushButton::clicked, this, &DeleteOrHideDialog::delete_clicked);
     connect(hide_button, &QPushButton::clicked, this, &DeleteOrHideDialog::hide_clicked);
 }

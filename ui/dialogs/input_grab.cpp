@@ -85,6 +85,19 @@ bool InputGrab::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     const auto* widget = static_cast<const QWidget*>(watched);
     if (is_user_input(event->type())) return !takes_input(widget);
+    // A click on a window behind the holder is dropped, but the window manager has already
+    // brought that window forward and given it the keyboard: give both back to the holder,
+    // so the user never sees, and never types into, a dialog that cannot be answered.
+    // Popups and modal boxes take the keyboard as Qt runs them, and are left to it.
+    const bool plain_window = widget->isWindow() && widget->windowType() != Qt::Popup &&
+                              QApplication::activeModalWidget() == nullptr &&
+                              QApplication::activePopupWidget() == nullptr;
+    if (event->type() == QEvent::WindowActivate && plain_window && !takes_input(widget)) {
+        if (QWidget* holder = this->holder(); holder != nullptr && !busy_) {
+            holder->raise();
+            holder->activateWindow();
+        }
+    }
     // While a job runs, the window manager's close button must not pull the window away.
     if (event->type() == QEvent::Close && event->spontaneous() && busy_) {
         if (!takes_input(widget)) {

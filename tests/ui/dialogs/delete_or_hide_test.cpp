@@ -57,6 +57,7 @@ class DeleteOrHideTest : public QObject {
     void message_box_takes_input_while_a_dialog_holds_the_grab();
     void buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again();
     void completion_popup_of_a_modal_chooser_takes_input();
+    void a_dialog_behind_the_holder_never_keeps_the_keyboard();
 };
 
 void DeleteOrHideTest::names_the_file_only() {
@@ -393,6 +394,32 @@ void DeleteOrHideTest::completion_popup_of_a_modal_chooser_takes_input() {
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     QTRY_COMPARE(name->text(), QStringLiteral("report 2026.txt"));
     chooser.done(0);
+}
+
+// A click on a dialog behind the one holding the grab brings it forward with the keyboard on
+// its button; a Space meant for the holder then deleted that dialog's file. The holder takes
+// the keyboard back, and a dialog's keyboard starts on Hide, which loses nothing.
+void DeleteOrHideTest::a_dialog_behind_the_holder_never_keeps_the_keyboard() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path older_file = work.file("file07.txt");
+    const fs::path newer_file = work.file("file10.txt");
+    app->ask_delete_or_hide(older_file);
+    app->ask_delete_or_hide(newer_file);
+    DeleteOrHideDialog* older = newest_dialog_for(older_file);
+    DeleteOrHideDialog* newer = newest_dialog_for(newer_file);
+    QVERIFY(older != nullptr && newer != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(newer));
+    QTRY_COMPARE(newer->focusWidget(),
+                 newer->findChild<QPushButton*>(QStringLiteral("hide_button")));
+
+    older->activateWindow();  // what the window manager does on a click there
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(newer));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::qWait(1);
+    QVERIFY(fs::exists(older_file));
+    QVERIFY(fs::exists(newer_file));
 }
 
 QTEST_MAIN(DeleteOrHideTest)
