@@ -1,7 +1,7 @@
 #pragma once
 // core/: the library both programs run, no Qt. Its entry files say what happens to a file (this
 // step, file_operations), what a password must be, every shared text (messages.h), console lines
-// and what a process does first; the five rooms below do the work.
+// and what a process does first; the folders below it do the work.
 //
 // One file through one direction, as both front ends run it: refuse what is no input, run the
 // operation, and say what became of the file. The window and the command line each keep only
