@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/support/scoped_umask.h"
 
 namespace cloakwing::cli::testing {
 namespace {
@@ -100,7 +100,7 @@ class StartedCli {
             ::_exit(127);
         }
         ::close(in[0]);
-        (void)::write(in[1], kPasswordLine, std::char_traits<char>::length(kPasswordLine));
+        (void)::write(in[1], kPasswordLine.data(), kPasswordLine.size());
         ::close(in[1]);
     }
     ~StartedCli() {
@@ -182,8 +182,7 @@ TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
     // While the plaintext streamed in, only its owner could read it.
     EXPECT_EQ(output.mode & 077, 0u) << std::oct << output.mode;
     auto after = before;
-    after.push_back("DecryptedFiles/");
-    std::sort(after.begin(), after.end());
+    after.insert("DecryptedFiles/");
     if (can_make_nameless_files_in(dir())) {
         EXPECT_EQ(listing(dir()), after);
         return;
@@ -197,8 +196,7 @@ TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
     const CliRun next =
         run({"encrypt", "--password-stdin", "--output-dir", "DecryptedFiles", "small.txt"});
     ASSERT_EQ(next.exit_code, 0) << next.err;
-    after.insert(after.end(), {"DecryptedFiles/small.txt.enc", "small.txt"});
-    std::sort(after.begin(), after.end());
+    after.insert({"DecryptedFiles/small.txt.enc", "small.txt"});
     EXPECT_EQ(listing(dir()), after);
 }
 
@@ -356,7 +354,7 @@ TEST_F(CliFileSafety, KernelFilesWithoutAFixedSizeAreRefusedAsSuch) {
         EXPECT_EQ(sealed.out, "");
         EXPECT_EQ(sealed.err, "Encryption error: " + file + ": " + file +
                                   " is not a regular file with a fixed size\n");
-        EXPECT_EQ(listing(dir()), std::vector<std::string>{});
+        EXPECT_EQ(listing(dir()), std::set<std::string>{});
     }
 }
 

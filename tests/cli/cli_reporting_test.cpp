@@ -100,7 +100,7 @@ TEST_F(CliReporting, DecryptingIntoAFolderThatTakesNoFileFailsAndWritesNothingEl
     EXPECT_EQ(opened.exit_code, 1);
     EXPECT_EQ(opened.out, "");
     EXPECT_TRUE(opened.err.starts_with("Decryption error: hello.txt.enc: ")) << opened.err;
-    EXPECT_EQ(listing(dir()), (std::vector<std::string>{"hello.txt.enc"}));
+    EXPECT_EQ(listing(dir()), (std::set<std::string>{"hello.txt.enc"}));
 }
 
 // The value of `field` in /proc/<pid>/<file>, from the line that starts with it.

@@ -115,7 +115,7 @@ class TerminalSession {
 
 class CliTerminalTest : public ::testing::Test {
   protected:
-    TempDir work_;
+    ScratchFolder work_;
 };
 
 TEST_F(CliTerminalTest, EncryptionAsksTwiceWithoutEchoing) {
@@ -159,7 +159,7 @@ TEST_F(CliTerminalTest, MismatchedRepetitionIsRefused) {
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << session.screen();
     EXPECT_NE(session.screen().find("Passwords do not match."), std::string::npos);
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"plain.txt"});
 }
 
 TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
@@ -172,7 +172,7 @@ TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
     EXPECT_TRUE(session.echoes());
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"plain.txt"});
 }
 
 // A password typed on the terminal that the rules refuse is the same usage error as one given
@@ -240,7 +240,7 @@ TEST_F(CliTerminalTest, CtrlCDuringAFileStopsTheRunAndLeavesNothing) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
         << (WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status)) : "")
         << session.screen();
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"big.bin"});
     EXPECT_EQ(session.screen().find("big.bin.enc"), std::string::npos) << session.screen();
 }
 

@@ -5,16 +5,15 @@
 #include <chrono>
 
 #include "core/base64url/base64url.h"
+#include "core/batch/file_step.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
-#include "core/batch/file_step.h"
 #include "core/keys/key_derivation.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
-constexpr std::string_view kPassword = "Abcdefg!";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Records the last progress report and checks that reports only move forward.
@@ -49,7 +48,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     EXPECT_EQ(fs::file_size(encrypted.written), 16 + fernet_token_length(plaintext.size()));
     EXPECT_EQ(progress.done, plaintext.size());
     EXPECT_EQ(progress.total, plaintext.size());
-    EXPECT_EQ(read_file(input), plaintext);
+    EXPECT_EQ(bytes_of(read_file(input)), plaintext);
 
     progress = {};
     const FileOutcome decrypted = decrypt_one_file(encrypted.written, kPassword, vault,
@@ -57,7 +56,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "data.bin");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin", "data.bin.enc"}));
-    EXPECT_EQ(read_file(decrypted.written), plaintext);
+    EXPECT_EQ(bytes_of(read_file(decrypted.written)), plaintext);
     EXPECT_EQ(progress.done, fs::file_size(encrypted.written));
 }
 
@@ -73,7 +72,7 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     write_file(folder_ / "note.txt", bytes_of("attack at dawn"));
     const auto encrypted = try_encrypt_file(folder_ / "note.txt", kPassword, folder_);
     ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes file = read_file(encrypted.value());
+    const Bytes file = bytes_of(read_file(encrypted.value()));
     ASSERT_GT(file.size(), 16u);
     const Bytes salt(file.begin(), file.begin() + 16);
     const std::string token(file.begin() + 16, file.end());
@@ -101,7 +100,7 @@ TEST_F(EncryptedFile, TokenCarriesTheTimeOfEncryptionInSeconds) {
     const auto encrypted = try_encrypt_file(folder_ / "note.txt", kPassword, folder_);
     const std::uint64_t after = seconds_now();
     ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes file = read_file(encrypted.value());
+    const Bytes file = bytes_of(read_file(encrypted.value()));
     const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
     ASSERT_TRUE(raw.has_value());
     std::uint64_t stamped = 0;

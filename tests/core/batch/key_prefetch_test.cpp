@@ -14,16 +14,15 @@
 #include <stdexcept>
 
 #include "core/batch/file_step.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
-constexpr std::string_view kPassword = "Abcdefg!";
 constexpr std::string_view kOtherPassword = "Zyxwvut?";
 
 Bytes salt_of_file(const fs::path& path) {
-    const Bytes file = read_file(path);
+    const Bytes file = bytes_of(read_file(path));
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kSaltLength)};
 }
 
@@ -89,7 +88,7 @@ TEST_F(KeysMadeAhead, EncryptFilesThatDecryptToTheSameBytes) {
         const FileOutcome opened =
             decrypt_one_file(sealed.written, kPassword, plain_, WhenFolderRefuses::fail);
         ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
-        EXPECT_EQ(read_file(opened.written), plaintext);
+        EXPECT_EQ(bytes_of(read_file(opened.written)), plaintext);
     }
     EXPECT_EQ(salts.size(), count) << "every file needs a salt of its own";
 }

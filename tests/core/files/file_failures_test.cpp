@@ -6,14 +6,13 @@
 
 #include <functional>
 
-#include "core/file_operations.h"
 #include "core/batch/file_step.h"
-#include "tests/core/support/test_support.h"
+#include "core/file_operations.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
-constexpr std::string_view kPassword = "Abcdefg!";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // ---- damaged files and wrong passwords -------------------------------------------------
@@ -43,7 +42,7 @@ TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
     write_file(folder_ / "notes.txt", sample_bytes(1000));
     const auto encrypted = try_encrypt_file(folder_ / "notes.txt", kPassword, folder_);
     ASSERT_TRUE(encrypted.ok()) << encrypted.failure().text;
-    const Bytes intact = read_file(encrypted.value());
+    const Bytes intact = bytes_of(read_file(encrypted.value()));
 
     for (const auto& damage : kDamages) {
         SCOPED_TRACE(damage.name);
@@ -58,7 +57,7 @@ TEST_F(FileFailure, DamageOrAWrongPasswordFailsAsInvalidTokenAndLeavesNothing) {
         EXPECT_EQ(decrypted.kind, FileOutcome::Kind::wrong_password_or_damaged);
         EXPECT_EQ(decrypted.reason, "");
         EXPECT_EQ(listing(vault), (std::set<std::string>{"notes.txt.enc"}));
-        EXPECT_EQ(read_file(vault / "notes.txt.enc"), damaged);
+        EXPECT_EQ(bytes_of(read_file(vault / "notes.txt.enc")), damaged);
     }
 }
 
@@ -125,7 +124,7 @@ TEST_F(FileFailure, OutputFolderThatCannotHoldFilesIsAnIoFailure) {
             << result.failure().text;
         EXPECT_EQ(listing(folder_), (std::set<std::string>{"blocker", "notes.txt"}));
     }
-    EXPECT_EQ(text_of(read_file(folder_ / "blocker")), "a file where the folder should be");
+    EXPECT_EQ(read_file(folder_ / "blocker"), "a file where the folder should be");
 }
 
 // Lowers the largest file this process may write, the way a full disk stops a write.
@@ -170,7 +169,7 @@ TEST_P(FullDisk, FailsBothWaysAndLeavesNothing) {
     EXPECT_EQ(encrypting.failure().kind, Failure::Kind::io);
     EXPECT_NE(encrypting.failure().text.find("File too large"), std::string::npos)
         << encrypting.failure().text;
-    EXPECT_EQ(listing(folder_), (std::set<std::string>{"big.bin", "vault"}));
+    EXPECT_EQ(listing(folder_), (std::set<std::string>{"big.bin", "vault/", "vault/big.bin.enc"}));
 
     const FileOutcome decrypting =
         decrypt_one_file(encrypted.value(), kPassword, vault, WhenFolderRefuses::fail);

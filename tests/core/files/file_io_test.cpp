@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "core/file_operations.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/scoped_umask.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
@@ -122,7 +122,7 @@ TEST_P(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
             }
             return true;
         };
-        const auto result = try_encrypt_file(input, "Abcdefg!", vault, change_once);
+        const auto result = try_encrypt_file(input, kPassword, vault, change_once);
         ASSERT_TRUE(changed);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().kind, Failure::Kind::io);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file_operations.h"
 #include "core/batch/file_step.h"
-#include "tests/core/support/test_support.h"
+#include "core/file_operations.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -64,14 +64,14 @@ TEST_P(Durability, OutputIsFlushedBeforeItTakesItsNameThenItsFolderAfterwards) {
     write_file(folder_ / "notes.txt", sample_bytes(5000));
     fs::path target = folder_ / "notes.txt";
     if (decrypt) {
-        target = try_encrypt_file(target, "Abcdefg!", vault).value();
+        target = try_encrypt_file(target, kPassword, vault).value();
         fs::remove(folder_ / "notes.txt");
     }
 
     SyncRecorder recorder;
     const FileOutcome result =
-        decrypt ? decrypt_one_file(target, "Abcdefg!", vault, WhenFolderRefuses::fail)
-                : encrypt_one_file(target, "Abcdefg!", vault);
+        decrypt ? decrypt_one_file(target, kPassword, vault, WhenFolderRefuses::fail)
+                : encrypt_one_file(target, kPassword, vault);
     ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
 
     const auto& syncs = recorder.syncs;

@@ -1,10 +1,10 @@
 // Files stream through in chunks: the heap must stay small whatever the file's size.
 #include <gtest/gtest.h>
 
-#include "core/file_operations.h"
 #include "core/batch/file_step.h"
+#include "core/file_operations.h"
 #include "tests/core/resources/heap_watch.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/test_files.h"
 
 namespace cloakwing::testing {
 
