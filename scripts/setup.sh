@@ -25,5 +25,6 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(age)
 fi
 
+# shellcheck source=scripts/debian-source.sh
 . "$(dirname "$0")/debian-source.sh"
 install_missing "${packages[@]}"
