@@ -12,7 +12,7 @@ mapfile -t sources < <(find core cli -name '*.cpp' ! -name '*_windows.cpp' \
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I. -DCLOAKWING_VERSION='"check"')
 
 status=0
-# One compiler per core: each file is checked on its own, and there are some ninety.
+# One compiler per core: each file is checked on its own.
 check() {
   printf '%s\0' "${sources[@]}" |
     xargs -0 -n 1 -P "$(nproc)" bash -c '"$@" || { echo "  in ${!#} ($1)" >&2; exit 1; }' _ \

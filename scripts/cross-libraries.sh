@@ -4,6 +4,9 @@
 # Needs scripts/debian-source.sh sourced first. Each function builds into a folder of its own
 # under DEST; none installs anything on this machine.
 
+# Every build here runs one compiler per core of the machine it runs on.
+build_jobs=$(nproc)
+
 # libcrypto_from_debian WORK DEST CONFIGURE_ARGUMENTS...: OpenSSL's libcrypto, static and
 # alone (no apps, tests, docs or engines), from Debian's own source package of the release
 # the Linux build links (or its nearest), into DEST/openssl.
@@ -19,8 +22,8 @@ libcrypto_from_debian() {
       no-shared no-module no-tests no-engine no-dso no-legacy no-ui-console \
       no-comp no-srp no-ct no-cms no-ts no-ocsp \
       --prefix="$dest/openssl" --libdir=lib >&2
-    make -j2 build_generated >&2
-    make -j2 libcrypto.a >&2
+    make -j"$build_jobs" build_generated >&2
+    make -j"$build_jobs" libcrypto.a >&2
     mkdir -p "$dest/openssl/lib" "$dest/openssl/include"
     cp libcrypto.a "$dest/openssl/lib/"
     cp -r include/openssl "$dest/openssl/include/"
@@ -32,7 +35,7 @@ libcrypto_from_debian() {
 googletest_from_debian() {
   cmake -S /usr/src/googletest -B "$1/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$3" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2/googletest" >&2
-  cmake --build "$1/googletest" -j2 >&2
+  cmake --build "$1/googletest" -j"$build_jobs" >&2
   cmake --install "$1/googletest" >&2
 }
 

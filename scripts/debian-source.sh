@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the Windows build scripts: what they share of getting Debian's packages and the
-# source packages they cross-build. Defines `as_root`, `install_missing` and `fetch_source`.
+# Sourced by scripts/setup.sh and the scripts that cross-build: how Debian's packages are
+# installed, once for all of them, and how the source packages they cross-build are fetched.
+# Defines `as_root`, `install_missing` and `fetch_source`.
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -13,6 +14,7 @@ install_missing() {
       missing+=("$package")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

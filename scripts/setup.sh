@@ -16,7 +16,7 @@ packages=(
   weston qt6-wayland
   # The other platforms (scripts/windows-test.sh, scripts/check-platforms.sh) and the Python
   # Fernet peer the Windows program is checked against.
-  g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev
+  g++-mingw-w64-x86-64-posix wine64 googletest
   libc++-dev libc++abi-dev g++-aarch64-linux-gnu
   python3-cryptography
   # setfacl, to give a test file an ACL whose mask is wider than its owning group's entry.
@@ -27,17 +27,6 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(age)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=scripts/debian-source.sh
+. "$(dirname "$0")/debian-source.sh"
+install_missing "${packages[@]}"

@@ -78,7 +78,7 @@ build() {
     -DFEATURE_concurrent=ON -DFEATURE_widgets=ON -DFEATURE_png=ON -DFEATURE_system_png=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF "${options[@]}" >&2
-  nice -n 19 cmake --build "$work/build" -j2 >&2
+  nice -n 19 cmake --build "$work/build" -j"$build_jobs" >&2
   cmake --install "$work/build" >&2
 }
 

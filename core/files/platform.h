@@ -1,7 +1,9 @@
 #pragma once
-// The system calls behind this folder's files, for their own use only. Each is defined once
-// in a *_posix.cpp and once in a *_windows.cpp; the build compiles the pair for its platform.
-// Calls that fail return -1 (or false) and leave the reason in errno.
+// The system calls behind this folder's files, for their own use only. Each function is
+// defined once in a *_posix.cpp and once in a *_windows.cpp, and the build compiles the pair
+// for its platform, except those marked as shared, which both platforms' forms call and which
+// are defined once in the folder's own .cpp. Calls that fail return -1 (or false) and leave
+// the reason in errno.
 
 #include <cstddef>
 #include <cstdint>

@@ -34,7 +34,7 @@ std::string binary_sample() {
 }
 
 // `files` and the folders that hold them, as `listing` shows them.
-std::vector<std::string> tree_of(const std::vector<std::string>& files) {
+std::set<std::string> tree_of(const std::vector<std::string>& files) {
     std::set<std::string> names;
     for (const std::string& file : files) {
         names.insert(file);
@@ -43,7 +43,7 @@ std::vector<std::string> tree_of(const std::vector<std::string>& files) {
             names.insert(folder.string() + "/");
         }
     }
-    return {names.begin(), names.end()};
+    return names;
 }
 
 // ---- both directions -------------------------------------------------------------------
@@ -73,7 +73,7 @@ TEST_F(CliTest, EncryptThenDecryptGivesBackTheSameBytes) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir work;
+        ScratchFolder work;
         std::vector<std::string> encrypt = {"encrypt", "--password-stdin"};
         std::vector<std::string> decrypt = {"decrypt", "--password-stdin"};
         encrypt.insert(encrypt.end(), c.encrypt_options.begin(), c.encrypt_options.end());
@@ -480,7 +480,7 @@ TEST_F(CliTest, AnOutputFolderOnAnotherFileSystemGetsTheDecryptedFile) {
         here.st_dev == there.st_dev) {
         GTEST_SKIP() << "needs " << other_fs << " on a file system of its own";
     }
-    TempDir elsewhere(other_fs);
+    ScratchFolder elsewhere(other_fs);
     fs::create_directory(dir() / "inbox");
     make("inbox/hello.txt.enc", kSealedHello);
     const fs::path target = elsewhere.path() / "new";

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,7 @@ TEST_F(CliFileSafety, OutputsAreNeverWiderThanTheUmaskNorWritableByGroupOrOthers
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         const testing_support::ScopedUmask mask(c.umask);
-        const TempDir work;
+        const ScratchFolder work;
         write_file(work.path() / "notes.txt", "contents");
         ASSERT_EQ(::chmod((work.path() / "notes.txt").c_str(), c.source), 0);
         const CliRun sealed =
@@ -167,7 +168,7 @@ class StartedCli {
             ::_exit(127);
         }
         ::close(in[0]);
-        (void)::write(in[1], kPasswordLine, std::char_traits<char>::length(kPasswordLine));
+        (void)::write(in[1], kPasswordLine.data(), kPasswordLine.size());
         ::close(in[1]);
     }
     ~StartedCli() {
@@ -249,8 +250,7 @@ TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
     // While the plaintext streamed in, only its owner could read it.
     EXPECT_EQ(output.mode & 077, 0u) << std::oct << output.mode;
     auto after = before;
-    after.push_back("DecryptedFiles/");
-    std::sort(after.begin(), after.end());
+    after.insert("DecryptedFiles/");
     if (can_make_nameless_files_in(dir())) {
         EXPECT_EQ(listing(dir()), after);
         return;
@@ -264,8 +264,7 @@ TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
     const CliRun next =
         run({"encrypt", "--password-stdin", "--output-dir", "DecryptedFiles", "small.txt"});
     ASSERT_EQ(next.exit_code, 0) << next.err;
-    after.insert(after.end(), {"DecryptedFiles/small.txt.enc", "small.txt"});
-    std::sort(after.begin(), after.end());
+    after.insert({"DecryptedFiles/small.txt.enc", "small.txt"});
     EXPECT_EQ(listing(dir()), after);
 }
 
@@ -423,7 +422,7 @@ TEST_F(CliFileSafety, KernelFilesWithoutAFixedSizeAreRefusedAsSuch) {
         EXPECT_EQ(sealed.out, "");
         EXPECT_EQ(sealed.err, "Encryption error: " + file + ": " + file +
                                   " is not a regular file with a fixed size\n");
-        EXPECT_EQ(listing(dir()), std::vector<std::string>{});
+        EXPECT_EQ(listing(dir()), std::set<std::string>{});
     }
 }
 
@@ -532,7 +531,7 @@ TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotB
     };
     for (const auto& temporaries : kTemporaries) {
         SCOPED_TRACE(temporaries.name);
-        const TempDir work;
+        const ScratchFolder work;
         write_file(work.path() / "notes.txt", "the only copy");
         const CliRun sealed =
             run_preloaded(work.path(), temporaries.libraries,
@@ -543,7 +542,7 @@ TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotB
         EXPECT_EQ(sealed.err, "Encryption error: notes.txt: wrote " + encrypted.string() +
                                   " but cannot flush its folder: Input/output error; the file "
                                   "may not be on disk\n");
-        EXPECT_EQ(listing(work.path() / "sealed"), std::vector<std::string>{"notes.txt.enc"});
+        EXPECT_EQ(listing(work.path() / "sealed"), std::set<std::string>{"notes.txt.enc"});
 
         const CliRun opened = run_preloaded(
             work.path(), temporaries.libraries,
@@ -552,7 +551,7 @@ TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotB
         EXPECT_EQ(opened.out, "");
         EXPECT_NE(opened.err.find("the file may not be on disk"), std::string::npos) << opened.err;
         EXPECT_EQ(read_file(work.path() / "opened" / "notes.txt"), "the only copy");
-        EXPECT_EQ(listing(work.path() / "opened"), std::vector<std::string>{"notes.txt"});
+        EXPECT_EQ(listing(work.path() / "opened"), std::set<std::string>{"notes.txt"});
     }
 #endif
 }

@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileBytes = std::size_t{64} << 20;
 constexpr int kKillsEach = 20;
-constexpr std::string_view kPassword = "Secret#1";
 
 enum class Temporaries { nameless, named };
 
@@ -132,7 +131,7 @@ fs::path scratch_parent(Temporaries temporaries = Temporaries::nameless) {
 
 // The plaintext and its ".enc", made once for all the cases.
 struct Inputs {
-    TempDir dir{scratch_parent()};
+    ScratchFolder dir{scratch_parent()};
     std::string plaintext = make_plaintext();
     fs::path plain = dir.path() / "plain.bin";
     fs::path sealed = dir.path() / "plain.bin.enc";
@@ -194,8 +193,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
         if (fs::file_size(file) != fs::file_size(inputs_->sealed)) return false;
         const fs::path check = work_.path() / "check";
         fs::create_directories(check);
-        const FileOutcome opened =
-            decrypt_file(file, kPassword, check, WhenFolderRefuses::fail);
+        const FileOutcome opened = decrypt_file(file, kPassword, check, WhenFolderRefuses::fail);
         const bool good = opened.succeeded() && read_file(opened.written) == whole;
         fs::remove_all(check);
         return good;
@@ -203,7 +201,7 @@ class CliKill : public ::testing::TestWithParam<KillCase> {
 
     static Inputs* inputs_;
     int temporaries_seen_ = 0;
-    TempDir work_{scratch_parent(GetParam().temporaries)};
+    ScratchFolder work_{scratch_parent(GetParam().temporaries)};
 };
 
 Inputs* CliKill::inputs_ = nullptr;

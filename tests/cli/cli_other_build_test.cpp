@@ -83,7 +83,7 @@ TEST_F(OtherBuildTest, NamesWindowsRefusesAreRefusedAndNothingIsOverwritten) {
     EXPECT_NE(said.find("Windows drops a dot or blank at the end of a name"), std::string::npos)
         << said;
     // Nothing overwritten, and the discarded output left no temporary behind.
-    EXPECT_EQ(listing(dir() / "DecryptedFiles"), std::vector<std::string>{"report"});
+    EXPECT_EQ(listing(dir() / "DecryptedFiles"), std::set<std::string>{"report"});
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/report"), "already here");
 
     // Never overwritten: the second output takes a numbered name.
@@ -91,7 +91,7 @@ TEST_F(OtherBuildTest, NamesWindowsRefusesAreRefusedAndNothingIsOverwritten) {
     ASSERT_EQ(run({"encrypt", "--password-stdin", "a.txt"}).exit_code, 0);
     ASSERT_EQ(run({"encrypt", "--password-stdin", "a.txt"}).exit_code, 0);
     EXPECT_EQ(listing(dir() / "EncryptedFiles"),
-              (std::vector<std::string>{"a (2).txt.enc", "a.txt.enc", "report..enc"}));
+              (std::set<std::string>{"a (2).txt.enc", "a.txt.enc", "report..enc"}));
 }
 
 }  // namespace

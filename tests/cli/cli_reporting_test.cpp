@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,8 @@ TEST_F(CliReporting, AStandardOutputThatIsGoneSpoilsNoFileAndFailsTheRun) {
             sealed_names.push_back(name + ".enc");
             opened_args.push_back("EncryptedFiles/" + name + ".enc");
         }
-        EXPECT_EQ(listing(dir() / "EncryptedFiles"), sealed_names);
+        EXPECT_EQ(listing(dir() / "EncryptedFiles"),
+                  std::set<std::string>(sealed_names.begin(), sealed_names.end()));
         const CliRun opened = run(opened_args);
         EXPECT_EQ(opened.exit_code, 0) << opened.err;
         for (const std::string& name : c.written) {
@@ -157,7 +159,7 @@ TEST_F(CliReporting, DecryptingIntoAFolderThatTakesNoFileFailsAndWritesNothingEl
     EXPECT_EQ(opened.exit_code, 1);
     EXPECT_EQ(opened.out, "");
     EXPECT_TRUE(opened.err.starts_with("Decryption error: hello.txt.enc: ")) << opened.err;
-    EXPECT_EQ(listing(dir()), (std::vector<std::string>{"hello.txt.enc"}));
+    EXPECT_EQ(listing(dir()), (std::set<std::string>{"hello.txt.enc"}));
 }
 
 // The value of `field` in /proc/<pid>/<file>, from the line that starts with it.

@@ -8,14 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/test_files.h"
 
 namespace cloakwing::cli::testing {
 
 namespace fs = std::filesystem;
 
-using TempDir = testing_support::ScratchFolder;
+using testing_support::kPassword;
 using testing_support::lines_of;
+using testing_support::listing;
+using testing_support::read_file;
+using testing_support::ScratchFolder;
+using testing_support::write_file;
 
 struct CliRun {
     int exit_code = -1;  // -1 when it did not exit normally
@@ -28,7 +32,7 @@ struct CliRun {
 // "hello.txt.enc" holds it. Decrypting it costs one key derivation instead of two, and
 // shows that files made before still open.
 extern const std::string_view kSealedHello;
-inline constexpr std::string_view kSealedHelloPassword = "Secret#1";
+inline constexpr std::string_view kSealedHelloPassword = kPassword;
 
 // What a run has besides the usual pipes on its standard streams.
 struct RunSetup {
@@ -57,15 +61,8 @@ CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& 
 
 std::string cli_path();
 
-// Every file and folder under `dir`, hidden ones included, relative and sorted; folders end
-// in "/".
-std::vector<std::string> listing(const fs::path& dir);
-
-void write_file(const fs::path& path, std::string_view bytes);
-std::string read_file(const fs::path& path);
-
 // The password most cases type, as the first line of standard input.
-inline constexpr const char* kPasswordLine = "Secret#1\n";
+inline const std::string kPasswordLine = std::string(kPassword) + "\n";
 
 // Each case runs the program in a fresh folder of its own.
 class CliTest : public ::testing::Test {
@@ -81,7 +78,7 @@ class CliTest : public ::testing::Test {
     // The full path the program prints for `relative`.
     std::string at(const std::string& relative) const { return (dir() / relative).string(); }
 
-    TempDir work_;
+    ScratchFolder work_;
 };
 
 }  // namespace cloakwing::cli::testing

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ class CliSignals : public CliTest {
 TEST_F(CliSignals, OneStopsTheRunAtTheFileItArrivesInAndLeavesNothing) {
     const CliRun sealed = run({"encrypt", "--password-stdin", "--output-dir", ".", kWhileReading});
     ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
-    const std::vector<std::string> inputs = listing(dir());
+    const std::set<std::string> inputs = listing(dir());
     const struct {
         const char* command;
         const char* file;
@@ -88,7 +89,7 @@ TEST_F(CliSignals, OneBetweenTwoFilesStartsNoOtherFile) {
     EXPECT_EQ(stopped.signal, SIGINT) << how_it_ended(stopped);
     EXPECT_EQ(stopped.out, at("EncryptedFiles/first.txt.enc") + "\n");
     EXPECT_EQ(stopped.err, "");
-    EXPECT_EQ(listing(dir() / "EncryptedFiles"), std::vector<std::string>{"first.txt.enc"});
+    EXPECT_EQ(listing(dir() / "EncryptedFiles"), std::set<std::string>{"first.txt.enc"});
 
     const CliRun opened = run(
         {"decrypt", "--password-stdin", "--output-dir", "back", "EncryptedFiles/first.txt.enc"});

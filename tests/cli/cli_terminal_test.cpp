@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -133,7 +134,7 @@ class TerminalSession {
 
 class CliTerminalTest : public ::testing::Test {
   protected:
-    TempDir work_;
+    ScratchFolder work_;
 };
 
 TEST_F(CliTerminalTest, EncryptionAsksTwiceWithoutEchoing) {
@@ -194,7 +195,7 @@ TEST_F(CliTerminalTest, MismatchedRepetitionIsRefused) {
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << session.screen();
     EXPECT_NE(session.screen().find("Passwords do not match."), std::string::npos);
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"plain.txt"});
 }
 
 TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
@@ -207,7 +208,7 @@ TEST_F(CliTerminalTest, CtrlCAtThePromptGivesTheEchoBack) {
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << session.screen();
     EXPECT_TRUE(session.echoes());
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"plain.txt"});
 }
 
 // The other signals that end a program at its prompt give the terminal its echo back first,
@@ -224,7 +225,7 @@ TEST_F(CliTerminalTest, OtherSignalsAtThePromptGiveTheEchoBackToo) {
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << session.screen();
         EXPECT_TRUE(session.echoes());
-        EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"plain.txt"});
+        EXPECT_EQ(listing(work_.path()), std::set<std::string>{"plain.txt"});
     }
 }
 
@@ -314,7 +315,7 @@ TEST_F(CliTerminalTest, CtrlCDuringAFileStopsTheRunAndLeavesNothing) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
         << (WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status)) : "")
         << session.screen();
-    EXPECT_EQ(listing(work_.path()), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(listing(work_.path()), std::set<std::string>{"big.bin"});
     EXPECT_EQ(session.screen().find("big.bin.enc"), std::string::npos) << session.screen();
 }
 

@@ -9,12 +9,11 @@
 #include "core/file_operations.h"
 #include "core/keys/key_derivation.h"
 #include "core/keys/prepared_key.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
-constexpr std::string_view kPassword = "Abcdefg!";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Records the last progress report and checks that reports only move forward.
@@ -49,7 +48,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     EXPECT_EQ(fs::file_size(encrypted.written), 16 + fernet_token_length(plaintext.size()));
     EXPECT_EQ(progress.done, plaintext.size());
     EXPECT_EQ(progress.total, plaintext.size());
-    EXPECT_EQ(read_file(input), plaintext);
+    EXPECT_EQ(bytes_of(read_file(input)), plaintext);
 
     progress = {};
     const FileOutcome decrypted =
@@ -57,7 +56,7 @@ TEST_P(FileRoundTrip, DecryptsToTheSameBytesAndLeavesOnlyTheResults) {
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "data.bin");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"data.bin", "data.bin.enc"}));
-    EXPECT_EQ(read_file(decrypted.written), plaintext);
+    EXPECT_EQ(bytes_of(read_file(decrypted.written)), plaintext);
     EXPECT_EQ(progress.done, fs::file_size(encrypted.written));
 }
 
@@ -73,7 +72,7 @@ TEST_F(EncryptedFile, IsTheSaltThenATokenUnderTheKeyOfPasswordAndSalt) {
     write_file(folder_ / "note.txt", bytes_of("attack at dawn"));
     const auto encrypted = encrypt_file(folder_ / "note.txt", kPassword, folder_);
     ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
-    const Bytes file = read_file(encrypted.written);
+    const Bytes file = bytes_of(read_file(encrypted.written));
     ASSERT_GT(file.size(), 16u);
     const Bytes salt(file.begin(), file.begin() + 16);
     const std::string token(file.begin() + 16, file.end());
@@ -103,7 +102,7 @@ TEST_F(EncryptedFile, TheSameFileUnderTheSameKeyGetsItsOwnIvEachTime) {
             folder_ / "note.txt", kPassword, folder_ / name, {},
             std::optional<PreparedKey>(PreparedKey{prepared.value().salt, prepared.value().key}));
         ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
-        const Bytes file = read_file(encrypted.written);
+        const Bytes file = bytes_of(read_file(encrypted.written));
         const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
         ASSERT_TRUE(raw.has_value());
         raws.push_back(*raw);
@@ -131,7 +130,7 @@ TEST_F(EncryptedFile, TokenCarriesTheTimeOfEncryptionInSeconds) {
     const auto encrypted = encrypt_file(folder_ / "note.txt", kPassword, folder_);
     const std::uint64_t after = seconds_now();
     ASSERT_TRUE(encrypted.succeeded()) << encrypted.reason;
-    const Bytes file = read_file(encrypted.written);
+    const Bytes file = bytes_of(read_file(encrypted.written));
     const auto raw = base64url::decode(std::string(file.begin() + kSaltLength, file.end()));
     ASSERT_TRUE(raw.has_value());
     std::uint64_t stamped = 0;

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +23,7 @@
 #include "core/keys/key_derivation.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_key.h"
-#include "tests/fuzz/private_folder.h"
+#include "tests/support/test_files.h"
 
 namespace cloakwing::fuzz {
 namespace {
@@ -30,18 +33,30 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kEncryptedName = "x.enc";
 constexpr std::string_view kPlainName = "x";
 
+namespace fs = std::filesystem;
+using testing_support::listing;
+using testing_support::read_file;
+using testing_support::ScratchFolder;
+using testing_support::write_file;
+
+// A folder only this process knows, so parallel jobs never share files; in memory where the
+// machine lets us write to /dev/shm, so the thousands of writes never reach a disk.
+std::unique_ptr<ScratchFolder> private_folder() {
+    try {
+        return std::make_unique<ScratchFolder>("/dev/shm");
+    } catch (const std::exception&) {
+        return std::make_unique<ScratchFolder>();
+    }
+}
+
 // The input folder and the output folder, removed with their contents when the run ends.
 struct Folders {
-    fs::path root = make_private_folder();
-    fs::path input = root / "in";
-    fs::path output = root / "out";
+    std::unique_ptr<ScratchFolder> scratch = private_folder();
+    fs::path input = scratch->path() / "in";
+    fs::path output = scratch->path() / "out";
     Folders() {
         fs::create_directory(input);
         fs::create_directory(output);
-    }
-    ~Folders() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 
@@ -67,18 +82,6 @@ std::optional<Bytes> expected_plaintext(std::span<const std::uint8_t> file) {
     return std::move(plaintext).value();
 }
 
-void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    require(out.good(), "the input file can be written");
-}
-
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 }  // namespace cloakwing::fuzz
 
@@ -97,24 +100,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The window's choice of the two: the folder always takes the file here, so nothing may
     // go beside the input.
     const FileOutcome outcome =
-        decrypt_file(encrypted, kFuzzPassword, where.output,
-                         WhenFolderRefuses::write_beside_input, {}, made_ahead_for(file));
+        decrypt_file(encrypted, kFuzzPassword, where.output, WhenFolderRefuses::write_beside_input,
+                     {}, made_ahead_for(file));
 
-    require(names_in(where.input) == std::set<std::string>{std::string(kEncryptedName)},
+    require(listing(where.input) == std::set<std::string>{std::string(kEncryptedName)},
             "nothing but the input is left beside it");
     if (!outcome.succeeded()) {
         require(!expected, "a real token for the password decrypts");
         require(outcome.kind == FileOutcome::Kind::wrong_password_or_damaged,
                 "a bad file is reported as a wrong password or damage, nothing else");
-        require(names_in(where.output).empty(), "a failed decryption leaves nothing behind");
+        require(listing(where.output).empty(), "a failed decryption leaves nothing behind");
     } else {
         require(expected.has_value(), "only a real token for the password decrypts");
         require(outcome.kind == FileOutcome::Kind::written &&
                     outcome.written == where.output / kPlainName,
                 "the plaintext goes into the folder under the plain name");
-        require(names_in(where.output) == std::set<std::string>{std::string(kPlainName)},
+        require(listing(where.output) == std::set<std::string>{std::string(kPlainName)},
                 "the plaintext is the only file written");
-        require(read_file(outcome.written) == *expected, "the file holds the token's plaintext");
+        require(
+            read_file(outcome.written) ==
+                std::string_view(reinterpret_cast<const char*>(expected->data()), expected->size()),
+            "the file holds the token's plaintext");
         fs::remove(outcome.written);
     }
     fs::remove(encrypted);

@@ -1,10 +1,7 @@
 #pragma once
-// What every test program here needs: a folder of its own, and output cut into lines.
+// A folder of a test's own, for every test program and the benchmarks.
 
 #include <filesystem>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace cloakwing::testing_support {
 
@@ -23,8 +20,5 @@ class ScratchFolder {
   private:
     std::filesystem::path path_;
 };
-
-// "a\nb\n" -> {"a", "b"}.
-std::vector<std::string> lines_of(std::string_view text);
 
 }  // namespace cloakwing::testing_support

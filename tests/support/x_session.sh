@@ -3,6 +3,10 @@
 # its own cleanup on EXIT.
 
 scratch=$(mktemp -d)
+# Qt makes /tmp/runtime-$USER when no runtime folder is set, and leaves it; the programs started
+# here get one inside the scratch folder, which goes with the rest.
+export XDG_RUNTIME_DIR=$scratch/xdg-runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 server_pid=
 wm_pid=
 app_pid=
@@ -28,18 +32,30 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb [WIDTHxHEIGHTxDEPTH]: a private X server, 1024x768x24 unless told.
+# start_xvfb [WIDTHxHEIGHTxDEPTH]: a private X server, 1024x768x24 unless told, on the display
+# CLOAKWING_X_DISPLAY names (":95") or else on the first one free. The server picks that one
+# itself (-displayfd): a display is taken by binding its socket, which only one server can, so
+# servers started at the same moment, as ctest -j starts the window tests, never share one; a
+# free-looking number chosen here could be taken by another between the look and the start.
+# It listens on Linux's abstract socket alone (-nolisten unix), which every client here tries
+# first, so it leaves nothing in /tmp.
 start_xvfb() {
-    local screen=${1:-1024x768x24}
-    for n in $(seq 91 160); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-    done
-    [ -n "$display" ] || fail "no free X display"
+    local screen=${1:-1024x768x24} chosen=()
+    [ -n "${CLOAKWING_X_DISPLAY:-}" ] && chosen=("$CLOAKWING_X_DISPLAY")
+    : >"$scratch/display"
     # -noreset: the server must not restart when the readiness probe disconnects.
-    Xvfb "$display" -screen 0 "$screen" -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+    Xvfb "${chosen[@]}" -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix -noreset \
+        3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     server_pid=$!
-    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not come up on $display"
+    # The server writes its display number once it takes connections.
+    for _ in $(seq 100); do
+        grep -q . "$scratch/display" && break
+        kill -0 "$server_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+        sleep 0.1
+    done
+    display=:$(head -n1 "$scratch/display")
+    [ "$display" != ":" ] || fail "Xvfb did not come up: $(cat "$scratch/xvfb.log")"
+    xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not answer on $display"
 }
 
 # start_window_manager: openbox on the private display, so windows get frames, stacking and

@@ -26,7 +26,7 @@ TEST(OutputFolderLock, IsHeldWhileTheRunWorksAndGivenUpAfter) {
         bool exists_before;
     };
     const Case cases[] = {{"made/by/this/run", false}, {"there/before", true}};
-    TempDir work;
+    ScratchFolder work;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const fs::path folder = work.path() / c.folder;

@@ -14,16 +14,15 @@
 #include <stdexcept>
 
 #include "core/file_operations.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
-constexpr std::string_view kPassword = "Abcdefg!";
 constexpr std::string_view kOtherPassword = "Zyxwvut?";
 
 Bytes salt_of_file(const fs::path& path) {
-    const Bytes file = read_file(path);
+    const Bytes file = bytes_of(read_file(path));
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kSaltLength)};
 }
 
@@ -89,7 +88,7 @@ TEST_F(KeysMadeAhead, EncryptFilesThatDecryptToTheSameBytes) {
         const FileOutcome opened =
             decrypt_file(sealed.written, kPassword, plain_, WhenFolderRefuses::fail);
         ASSERT_EQ(opened.kind, FileOutcome::Kind::written) << opened.reason;
-        EXPECT_EQ(read_file(opened.written), plaintext);
+        EXPECT_EQ(bytes_of(read_file(opened.written)), plaintext);
     }
     EXPECT_EQ(salts.size(), count) << "every file needs a salt of its own";
 }
@@ -170,8 +169,8 @@ TEST_F(KeysMadeAhead, FilesThatCannotBeReadAheadTakeTheUsualPath) {
         MadeAhead made = keys.take(i);
         ASSERT_TRUE(made.ok()) << made.failure().text;
         EXPECT_FALSE(made.value().has_value());
-        const FileOutcome opened = decrypt_file(inputs[i], kPassword, plain_,
-                                                    WhenFolderRefuses::fail, {}, made.value());
+        const FileOutcome opened =
+            decrypt_file(inputs[i], kPassword, plain_, WhenFolderRefuses::fail, {}, made.value());
         EXPECT_EQ(opened.kind, cases[i].usual);
     }
     EXPECT_TRUE(listing(plain_).empty());

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/fernet/fernet.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

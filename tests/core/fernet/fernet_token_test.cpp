@@ -7,7 +7,7 @@
 
 #include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

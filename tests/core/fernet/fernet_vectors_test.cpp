@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fernet/fernet.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "core/base/cores.h"
 #include "core/fernet/fernet.h"
 #include "core/fernet/fernet_stream.h"
-#include "tests/core/support/test_support.h"
 #include "core/fernet/token_mac.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

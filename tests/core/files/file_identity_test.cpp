@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

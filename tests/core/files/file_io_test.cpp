@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scoped_umask.h"
 #include "core/file_operations.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/scoped_umask.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
@@ -37,7 +37,8 @@ std::vector<mode_t> modes_of_open_files_in(const fs::path& folder) {
 
 using OutputPermissions = TempFolderTest;
 
-TEST_F(OutputPermissions, TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndWriteBitsUnderTheUmask) {
+TEST_F(OutputPermissions,
+       TemporaryIsOwnerOnlyAndTheOutputTakesItsInputsReadAndWriteBitsUnderTheUmask) {
     const testing_support::ScopedUmask usual(022);
     const struct {
         mode_t input;
@@ -128,8 +129,7 @@ TEST_P(ChangingInput, FailsNamingTheFileAndLeavesNothing) {
         EXPECT_EQ(result.kind, FileOutcome::Kind::failed);
         EXPECT_NE(result.reason.find("changed while being read"), std::string::npos)
             << result.reason;
-        EXPECT_NE(result.reason.find(input.string()), std::string::npos)
-            << result.reason;
+        EXPECT_NE(result.reason.find(input.string()), std::string::npos) << result.reason;
         EXPECT_TRUE(listing(vault).empty());
     }
 }

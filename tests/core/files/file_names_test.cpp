@@ -8,12 +8,10 @@
 #include <functional>
 
 #include "core/file_operations.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
-
-constexpr std::string_view kPassword = "Abcdefg!";
 
 TEST(NumberedName, GoesBeforeTheLastExtensionNotCountingEnc) {
     const struct {
@@ -65,22 +63,21 @@ TEST_F(NeverOverwrite, EncryptingTwiceNumbersTheSecondAndItDecryptsToTheNumbered
     const fs::path vault = folder_ / "vault";
     fs::create_directory(vault);
     const fs::path first = encrypt(input, vault);
-    const Bytes first_bytes = read_file(first);
+    const Bytes first_bytes = bytes_of(read_file(first));
     write_file(input, bytes_of("second"));
     const fs::path second = encrypt(input, vault);
 
     EXPECT_EQ(first, vault / "report.pdf.enc");
     EXPECT_EQ(second, vault / "report (2).pdf.enc");
-    EXPECT_EQ(read_file(first), first_bytes);
-    const Bytes second_bytes = read_file(second);
+    EXPECT_EQ(bytes_of(read_file(first)), first_bytes);
+    const Bytes second_bytes = bytes_of(read_file(second));
     EXPECT_FALSE(std::equal(first_bytes.begin(), first_bytes.begin() + 16, second_bytes.begin()))
         << "the salt must be drawn anew for each file";
 
-    const FileOutcome decrypted =
-        decrypt_file(second, kPassword, vault, WhenFolderRefuses::fail);
+    const FileOutcome decrypted = decrypt_file(second, kPassword, vault, WhenFolderRefuses::fail);
     ASSERT_EQ(decrypted.kind, FileOutcome::Kind::written) << decrypted.reason;
     EXPECT_EQ(decrypted.written, vault / "report (2).pdf");
-    EXPECT_EQ(text_of(read_file(decrypted.written)), "second");
+    EXPECT_EQ(read_file(decrypted.written), "second");
     EXPECT_EQ(listing(vault),
               (std::set<std::string>{"report.pdf.enc", "report (2).pdf.enc", "report (2).pdf"}));
 }
@@ -96,8 +93,8 @@ TEST_F(NeverOverwrite, DecryptingBesideATakenNameKeepsTheExistingFile) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(decrypted.succeeded());
     EXPECT_EQ(decrypted.written, folder_ / "report (2).pdf");
-    EXPECT_EQ(text_of(read_file(decrypted.written)), "the original");
-    EXPECT_EQ(text_of(read_file(plain)), "edited since");
+    EXPECT_EQ(read_file(decrypted.written), "the original");
+    EXPECT_EQ(read_file(plain), "edited since");
 }
 
 struct Destination {
@@ -159,7 +156,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         const FileOutcome result =
             decrypt_file(input, kPassword, destination, WhenFolderRefuses::write_beside_input);
         EXPECT_EQ(result.written, case_folder / expected);
-        EXPECT_EQ(text_of(read_file(result.written)), "contents");
+        EXPECT_EQ(read_file(result.written), "contents");
         if (move_fails) {
             ASSERT_EQ(result.kind, FileOutcome::Kind::written_beside);
             // POSIX says a path through a file is "Not a directory"; Windows finds no path.
@@ -167,7 +164,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
                                                         ? "No such file or directory"
                                                         : "Not a directory";
             EXPECT_NE(result.reason.find(through_a_file), std::string::npos) << result.reason;
-            EXPECT_EQ(text_of(read_file(destination)), "not a folder");
+            EXPECT_EQ(read_file(destination), "not a folder");
         } else {
             ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
             if (result.written.parent_path() != case_folder / "vault") {
@@ -177,7 +174,7 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderMovesWithoutOverwritingOrStaysBeside
         }
         if (result.written != destination / "report.pdf" &&
             fs::exists(destination / "report.pdf")) {
-            EXPECT_EQ(text_of(read_file(destination / "report.pdf")), "someone else's");
+            EXPECT_EQ(read_file(destination / "report.pdf"), "someone else's");
         }
     }
 }
@@ -194,9 +191,9 @@ TEST_F(NeverOverwrite, DecryptingIntoAFolderIsNotRenamedByAStrayFileBesideTheEnc
         decrypt_file(encrypted, kPassword, folder_ / "out", WhenFolderRefuses::fail);
     ASSERT_EQ(result.kind, FileOutcome::Kind::written) << result.reason;
     EXPECT_EQ(result.written, folder_ / "out" / "report.pdf");
-    EXPECT_EQ(text_of(read_file(result.written)), "contents");
+    EXPECT_EQ(read_file(result.written), "contents");
     EXPECT_EQ(listing(vault), (std::set<std::string>{"report.pdf.enc", "report.pdf"}));
-    EXPECT_EQ(text_of(read_file(vault / "report.pdf")), "stray");
+    EXPECT_EQ(read_file(vault / "report.pdf"), "stray");
 }
 
 }  // namespace

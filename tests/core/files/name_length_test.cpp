@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/files/file_names.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

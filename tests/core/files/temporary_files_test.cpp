@@ -14,7 +14,7 @@
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
 #include "tests/core/resources/refusing_file_system.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(Sweep, PassesByATemporaryWhileItsWriterHoldsEitherOfItsLocks) {
         sweep(folder);
         EXPECT_EQ(listing(folder), c.swept ? std::set<std::string>{} : before);
         if (c.temporary && !c.swept) {
-            EXPECT_EQ(text_of(read_file(folder / kTemporary)), "plaintext");
+            EXPECT_EQ(read_file(folder / kTemporary), "plaintext");
         }
     }
 }
@@ -125,7 +125,7 @@ TEST_F(NamedTemporaryFile, ItsWriterHoldsTheTemporaryAndTheMarkLockedUntilItComm
     const auto written = output.value().commit("notes.txt");
     ASSERT_TRUE(written.ok()) << written.failure().text;
     EXPECT_EQ(listing(folder_), std::set<std::string>{"notes.txt"});
-    EXPECT_EQ(text_of(read_file(written.value())), "plaintext");
+    EXPECT_EQ(read_file(written.value()), "plaintext");
 }
 
 // On a file system that takes no locks (NFS without its lock service) a writer cannot show it
@@ -151,12 +151,13 @@ TEST_F(NamedTemporaryFile, WhereNothingCanBeLockedTheSweepRemovesNothing) {
     ASSERT_TRUE(live.ok()) << live.failure().text;
     ASSERT_TRUE(live.value().write("plaintext").ok());
     const std::set<std::string> writing = listing(folder_);
-    ASSERT_EQ(writing.size(), 3u);  // the folder above, the temporary and its mark
+    // The folder above with its three files, the temporary and its mark.
+    ASSERT_EQ(writing.size(), 6u);
     sweep(folder_);
     EXPECT_EQ(listing(folder_), writing);
     const auto written = live.value().commit("notes.txt");
     ASSERT_TRUE(written.ok()) << written.failure().text;
-    EXPECT_EQ(text_of(read_file(written.value())), "plaintext");
+    EXPECT_EQ(read_file(written.value()), "plaintext");
 }
 
 // Every way an output can fail after bytes went into its temporary: nothing is left, neither
@@ -167,7 +168,7 @@ TEST_F(NamedTemporaryFile, AFailedOutputTakesItsTemporaryAndItsMarkWithIt) {
     write_file(plain, sample_bytes(kBytes));
     const FileOutcome sealed = encrypt_file(plain, kPassword, folder_);
     ASSERT_EQ(sealed.kind, FileOutcome::Kind::written) << sealed.reason;
-    Bytes damaged = read_file(sealed.written);
+    Bytes damaged = bytes_of(read_file(sealed.written));
     char& late = reinterpret_cast<char&>(damaged[damaged.size() - 10]);
     late = late == 'A' ? 'B' : 'A';  // another Base64 letter: only the HMAC at the end notices
     write_file(folder_ / "damaged.bin.enc", damaged);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/kernels/cpu_features.h"
 #include "core/base64url/base64url.h"
-#include "tests/core/support/test_support.h"
+#include "core/kernels/cpu_features.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

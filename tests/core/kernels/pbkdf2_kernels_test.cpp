@@ -7,7 +7,7 @@
 
 #include "core/kernels/cpu_features.h"
 #include "core/keys/key_derivation.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/base64url/base64url.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

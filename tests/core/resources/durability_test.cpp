@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/file_operations.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST_P(Durability, AFolderThatCannotBeFlushedFailsTheFileAndSaysItMayNotBeOnDisk
                                  "not be on disk");
     EXPECT_EQ(listing(vault), (std::set<std::string>{left.filename().string()}));
     if (decrypt) {
-        EXPECT_EQ(read_file(left), contents);
+        EXPECT_EQ(bytes_of(read_file(left)), contents);
     }
 }
 

@@ -17,8 +17,8 @@
 #include "core/files/file_io.h"
 #include "core/files/temporary_files.h"
 #include "tests/core/resources/refusing_file_system.h"
-#include "tests/core/support/test_support.h"
 #include "tests/support/scoped_umask.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
@@ -73,9 +73,9 @@ TEST_F(FileSystemWithout, SomeCallsEveryOutputStillTakesAFreeNameAndReplacesNoth
 
         EXPECT_EQ(taken.value(), folder / "notes (2).txt");
         EXPECT_EQ(fresh.value(), folder / "fresh.txt");
-        EXPECT_EQ(text_of(read_file(folder / "notes.txt")), "old");
-        EXPECT_EQ(text_of(read_file(taken.value())), "new");
-        EXPECT_EQ(text_of(read_file(fresh.value())), "fresh");
+        EXPECT_EQ(read_file(folder / "notes.txt"), "old");
+        EXPECT_EQ(read_file(taken.value()), "new");
+        EXPECT_EQ(read_file(fresh.value()), "fresh");
         EXPECT_EQ(permissions_of(taken.value()), kWanted);
         EXPECT_EQ(listing(folder),
                   (std::set<std::string>{"fresh.txt", "notes (2).txt", "notes.txt"}));
@@ -119,7 +119,7 @@ TEST_F(NamedTemporary, IsOwnerOnlyAndLockedWhileItIsWritten) {
 
     const auto written = output.value().commit("notes.txt", kOwnerReadWrite);
     ASSERT_TRUE(written.ok()) << written.failure().text;
-    EXPECT_EQ(text_of(read_file(written.value())), "plaintext");
+    EXPECT_EQ(read_file(written.value()), "plaintext");
 }
 
 // A process that makes a temporary as a writer does and writes to it until it is killed.
@@ -182,7 +182,7 @@ TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingE
         Writer live(folder);
         ASSERT_TRUE(live.started());
         std::set<std::string> expected = kNotOurs;
-        expected.insert({".cloakwing-aaaaaaaaaaaa.lock", ".cloakwing-bbbbbbbbbbbb.lock"});
+        expected.insert({".cloakwing-aaaaaaaaaaaa.lock/", ".cloakwing-bbbbbbbbbbbb.lock"});
         const std::set<std::string> before_first = listing(folder);
 
         RefusedCalls refused;
@@ -202,7 +202,7 @@ TEST_F(NamedTemporary, OnesLeftByADeadWriterAreRemovedByTheNextOutputAndNothingE
         expected.insert({"first.txt", "second.txt"});
         EXPECT_EQ(listing(folder), expected);
         for (const std::string& name : kNotOurs) {
-            EXPECT_EQ(text_of(read_file(folder / name)), "keep") << name;
+            EXPECT_EQ(read_file(folder / name), "keep") << name;
         }
     }
 }
@@ -267,7 +267,7 @@ TEST_F(NamedTemporary, AnEmptyMarkLeftByAWriterKilledBeforeItsTextGoesWithTheNex
         EXPECT_EQ(fs::file_size(folder / *marks.begin()), 0u);
     }
     const fs::path locked = folder / ".cloakwing-0123456789ab.lock";
-    write_file(locked, {});
+    write_file(locked, std::string_view());
     const int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -300,7 +300,7 @@ TEST_F(NamedTemporary, AWriterWhoseEmptyMarkWasSweptMakesAnotherAndFinishes) {
     }
     EXPECT_EQ(writer.exit_code(), 0);
     EXPECT_EQ(listing(folder), (std::set<std::string>{"first.txt", "secret.txt"}));
-    EXPECT_EQ(text_of(read_file(folder / "secret.txt")), "plaintext");
+    EXPECT_EQ(read_file(folder / "secret.txt"), "plaintext");
 }
 
 TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUsersFile) {
@@ -321,7 +321,7 @@ TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUs
         SCOPED_TRACE(c.name);
         const fs::path folder = folder_ / (c.replaced_by_user ? "replaced" : "left");
         fs::create_directory(folder);
-        write_file(folder / "empty.txt", {});
+        write_file(folder / "empty.txt", "");
 
         const pid_t writer = ::fork();
         if (writer == 0) {
@@ -340,7 +340,7 @@ TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUs
         EXPECT_EQ(fs::file_size(folder / "secret.txt"), 0u);
         if (c.replaced_by_user) {
             fs::remove(folder / "secret.txt");
-            write_file(folder / "secret.txt", {});
+            write_file(folder / "secret.txt", "");
             // Copied in with its own time, as a user's file comes.
             fs::last_write_time(folder / "secret.txt",
                                 fs::file_time_type::clock::now() - std::chrono::hours(24));
@@ -352,7 +352,7 @@ TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUs
         EXPECT_EQ(next.value(), folder / c.next_name);
         std::set<std::string> expected = {"empty.txt", "secret.txt", c.next_name};
         EXPECT_EQ(listing(folder), expected);
-        EXPECT_EQ(text_of(read_file(next.value())), "again");
+        EXPECT_EQ(read_file(next.value()), "again");
     }
 }
 

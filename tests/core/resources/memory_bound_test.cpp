@@ -3,7 +3,7 @@
 
 #include "core/file_operations.h"
 #include "tests/core/resources/heap_watch.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/file_operations.h"
 #include "core/files/file_names.h"
 #include "tests/core/resources/faulty_read_back.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(ReadingBack, AnOutputThatReadsBackIntactIsWrittenAndTheStartIsTold) {
     const FileOutcome opened = decrypt_file(sealed.written, kPassword, vault_,
                                             WhenFolderRefuses::fail, {}, kNoKey, counting);
     ASSERT_TRUE(opened.succeeded()) << opened.reason;
-    EXPECT_EQ(read_file(opened.written), sample_bytes(kLength));
+    EXPECT_EQ(bytes_of(read_file(opened.written)), sample_bytes(kLength));
     EXPECT_EQ(told, 2);
 }
 
@@ -87,13 +87,13 @@ TEST_F(ReadingBack, AnEncryptedFileThatReadsBackOtherwiseFailsAndLeavesNothing) 
                   std::string::npos)
             << sealed.reason;
         EXPECT_TRUE(listing(out_).empty());
-        EXPECT_EQ(read_file(plain_), sample_bytes(kLength));
+        EXPECT_EQ(bytes_of(read_file(plain_)), sample_bytes(kLength));
     }
 }
 
 TEST_F(ReadingBack, ADecryptedFileThatReadsBackOtherwiseFailsAndLeavesNothing) {
     const fs::path sealed = encrypted();
-    const Bytes sealed_bytes = read_file(sealed);
+    const Bytes sealed_bytes = bytes_of(read_file(sealed));
     for (const auto& [damage, temporaries] : every_case()) {
         SCOPED_TRACE(std::string(damage.name) +
                      (temporaries == Temporaries::named ? ", named" : ""));
@@ -109,7 +109,7 @@ TEST_F(ReadingBack, ADecryptedFileThatReadsBackOtherwiseFailsAndLeavesNothing) {
                   std::string::npos)
             << opened.reason;
         EXPECT_TRUE(listing(out_).empty());
-        EXPECT_EQ(read_file(sealed), sealed_bytes);
+        EXPECT_EQ(bytes_of(read_file(sealed)), sealed_bytes);
     }
 }
 

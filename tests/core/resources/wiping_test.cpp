@@ -9,13 +9,12 @@
 #include "core/file_operations.h"
 #include "core/files/temporary_files.h"
 #include "tests/core/resources/heap_watch.h"
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace cloakwing::test {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-constexpr std::string_view kPassword = "Abcdefg!";
 // Eight bytes: any fifteen bytes of a plaintext made of it in a row contain it whole.
 constexpr std::string_view kMarker = "q7PlAiNz";
 

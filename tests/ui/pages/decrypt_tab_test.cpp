@@ -32,6 +32,7 @@ class DecryptTabTest : public QObject {
     void wrong_password_shows_error_writes_nothing_and_clears_entry();
     void decrypt_moves_into_folder_without_overwriting();
     void names_that_are_no_utf8_go_both_ways();
+    void a_workspace_goes_whole_with_names_that_are_no_utf8();
     void failed_move_leaves_file_beside_enc_and_says_so();
     void choosing_files_goes_through_the_same_handler_data();
     void choosing_files_goes_through_the_same_handler();
@@ -158,6 +159,18 @@ void DecryptTabTest::names_that_are_no_utf8_go_both_ways() {
     std::string content;
     std::getline(back, content);
     QCOMPARE(content, std::string("secret"));
+}
+
+// The case above leaves such a name in the workspace; it must go with the rest, not stay in
+// the temporary folder after the run.
+void DecryptTabTest::a_workspace_goes_whole_with_names_that_are_no_utf8() {
+    fs::path root;
+    {
+        const Workspace work;
+        root = work.root();
+        std::ofstream(work.folder("DecryptedFiles") / "caf\xe9 (1).txt") << "secret";
+    }
+    QVERIFY(!fs::exists(root));
 }
 
 void DecryptTabTest::decrypt_moves_into_folder_without_overwriting() {

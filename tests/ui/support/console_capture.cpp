@@ -4,19 +4,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/test_files.h"
 
 namespace cloakwing::testing {
 
 std::string capture_stdout(const std::function<void()>& action) {
     std::fflush(stdout);
-    char name[] = "/tmp/cloakwing-stdout-XXXXXX";
-    const int file = mkstemp(name);
+    std::string name =
+        (std::filesystem::temp_directory_path() / "cloakwing-stdout-XXXXXX").string();
+    const int file = mkstemp(name.data());
     if (file < 0) throw std::runtime_error("cannot make a capture file");
-    unlink(name);
+    unlink(name.c_str());
     const int saved = dup(STDOUT_FILENO);
     dup2(file, STDOUT_FILENO);
     try {

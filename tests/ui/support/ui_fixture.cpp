@@ -1,10 +1,8 @@
 #include "tests/ui/support/ui_fixture.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,17 +16,12 @@
 
 namespace cloakwing::testing {
 
-Workspace::Workspace() : root_(to_path(dir_.path())) {
-    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
-}
+Workspace::Workspace() : root_(dir_.path()) {}
 
 fs::path Workspace::file(const QString& name, const QByteArray& content) const {
     const fs::path path = root_ / to_path(name);
     fs::create_directories(path.parent_path());
-    QFile out(qs(path));
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
-        throw std::runtime_error("cannot write test file");
-    }
+    testing_support::write_file(path, content.toStdString());
     return path;
 }
 
@@ -47,9 +40,10 @@ fs::path Workspace::png(const QString& name, QSize size) const {
 }
 
 QStringList Workspace::entries(const fs::path& folder) const {
-    return QDir(qs(folder))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                   QDir::Name);
+    QStringList names;
+    for (const std::string& name : testing_support::listing(folder))
+        names.append(QString::fromStdString(name));
+    return names;
 }
 
 OpenApp open_app(const Workspace& workspace, const QString& banner_path) {

@@ -1,15 +1,15 @@
 #pragma once
-// A main window over a temporary working folder, and ways to hand it input as a user would.
+// A main window over a scratch working folder, and ways to hand it input as a user would.
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/test_files.h"
 #include "tests/ui/support/recording_prompter.h"
 #include "ui/window/cloaker_app.h"
 
@@ -26,11 +26,11 @@ class Workspace {
     fs::path file(const QString& name, const QByteArray& content = "plain text\n") const;
     fs::path folder(const QString& name) const;
     fs::path png(const QString& name, QSize size) const;
-    // Every entry of `folder`, hidden ones (temporaries) included.
+    // Every file and folder under `folder`, hidden ones (temporaries) included.
     QStringList entries(const fs::path& folder) const;
 
   private:
-    QTemporaryDir dir_;
+    testing_support::ScratchFolder dir_;
     fs::path root_;
 };
 
@@ -56,7 +56,8 @@ void click_button(QWidget* window, const char* name);
 QString qs(const fs::path& path);
 
 // Passwords that pass the encryption rule; kStrong is the one test files are sealed with.
-inline const QString kStrong = QStringLiteral("Secret!1");
+inline const QString kStrong =
+    QString::fromUtf8(testing_support::kPassword.data(), testing_support::kPassword.size());
 inline const QString kWrong = QStringLiteral("Wrong!99");
 
 // Encrypts `plain` into `folder` with kStrong and removes `plain`; returns the .enc path.

@@ -1,12 +1,12 @@
 // Packaged or not: where the logo comes from and where the folders are written.
 
+#include "ui/window/app_location.h"
+
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/window/app_location.h"
-#include "ui/window/startup.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/window/startup.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -44,8 +44,8 @@ void AppLocationTest::detects_the_layout() {
     QFETCH(QStringList, files);
     QFETCH(bool, packaged);
     QFETCH(QString, resource_folder);
-    QTemporaryDir scratch;
-    const QDir root(scratch.path());
+    const testing_support::ScratchFolder scratch;
+    const QDir root(qs(scratch.path()));
     root.mkpath(program_folder);
     for (const QString& file : files) {
         root.mkpath(QFileInfo(root.filePath(file)).path());

@@ -1,4 +1,4 @@
-#include "tests/core/support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <stdlib.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace cloakwing::test {
+namespace cloakwing::testing_support {
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -50,28 +50,6 @@ Bytes from_hex(std::string_view hex) {
     return bytes;
 }
 
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes bytes(fs::file_size(path));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return bytes;
-}
-
-void write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::set<std::string> listing(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 nlohmann::json load_vectors(std::string_view file_name) {
     std::ifstream in(fs::path(CLOAKWING_VECTORS_DIR) / file_name);
     if (!in) throw std::runtime_error("missing vectors: " + std::string(file_name));
@@ -101,4 +79,4 @@ void TempFolderTest::SetUp() {
 
 void TempFolderTest::TearDown() { scratch_.reset(); }
 
-}  // namespace cloakwing::test
+}  // namespace cloakwing::testing_support

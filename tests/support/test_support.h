@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers for the core tests: scratch folders, file contents, sample data and the
-// published vectors.
+// What the GoogleTest programs share besides the files (test_files.h): sample data, the
+// published vectors and a fixture with a fresh folder for each test.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,15 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/fernet/fernet_stream.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/test_files.h"
 
-namespace cloakwing::test {
+namespace cloakwing::testing_support {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -35,11 +34,6 @@ Bytes from_hex(std::string_view hex);
 TokenTextSink appending_to(std::string& token);
 PlaintextSink appending_to(Bytes& plaintext);
 
-Bytes read_file(const fs::path& path);
-void write_file(const fs::path& path, std::span<const std::uint8_t> bytes);
-// Every name in `folder`, hidden ones included: leftovers must not escape a check.
-std::set<std::string> listing(const fs::path& folder);
-
 // One of the files in the vectors folder.
 nlohmann::json load_vectors(std::string_view file_name);
 // "1985-10-26T01:20:00-07:00" (or "...Z") as seconds since 1970-01-01 UTC.
@@ -50,8 +44,13 @@ class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
-    std::optional<testing_support::ScratchFolder> scratch_;
+    std::optional<ScratchFolder> scratch_;
     fs::path folder_;
 };
 
+}  // namespace cloakwing::testing_support
+
+// The core's tests are written in this namespace and name the helpers unqualified.
+namespace cloakwing::test {
+using namespace cloakwing::testing_support;
 }  // namespace cloakwing::test
