@@ -51,11 +51,19 @@ std::string cli_path() {
     return other != nullptr && *other != '\0' ? other : CLOAKWING_CLI_PATH;
 }
 
-CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
-               std::string_view input, const char* stdout_path) {
+namespace {
+
+RunSetup with_stdout_to(const char* stdout_path) {
     RunSetup setup;
     setup.stdout_path = stdout_path;
-    return run_cli(working_dir, args, input, setup);
+    return setup;
+}
+
+}  // namespace
+
+CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
+               std::string_view input, const char* stdout_path) {
+    return run_cli(working_dir, args, input, with_stdout_to(stdout_path));
 }
 
 CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args,
@@ -67,9 +75,7 @@ CliRun run_cli(const fs::path& working_dir, const std::vector<std::string>& args
 
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,
                    std::string_view input, const char* stdout_path) {
-    RunSetup setup;
-    setup.stdout_path = stdout_path;
-    return run_program(working_dir, command, input, setup);
+    return run_program(working_dir, command, input, with_stdout_to(stdout_path));
 }
 
 CliRun run_program(const fs::path& working_dir, const std::vector<std::string>& command,

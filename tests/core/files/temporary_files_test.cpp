@@ -14,6 +14,7 @@
 #include "core/files/file_io.h"
 #include "core/files/platform.h"
 #include "tests/core/resources/refusing_file_system.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/test_support.h"
 
 namespace cloakwing::test {
@@ -46,13 +47,7 @@ class HeldFile {
     bool ok_ = false;
 };
 
-bool can_lock(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return locked;
-}
+using testing_support::can_lock;
 
 // The one name in `folder` that ends in `suffix` and is hidden as ours are.
 fs::path ours_in(const fs::path& folder, std::string_view suffix) {

@@ -43,6 +43,17 @@ bool is_read_back(const char* path, int flags) {
            (name.find("/.cloakwing-") != std::string_view::npos && name.ends_with(".part"));
 }
 
+// Keeps count of the descriptors that read an output back, as they are opened and reused.
+int note_opened(int fd, const char* path, int flags) {
+    if (fd < 0) return fd;
+    const std::lock_guard lock(opened_mutex);
+    if (is_read_back(path, flags))
+        read_back_fds.insert(fd);
+    else
+        read_back_fds.erase(fd);
+    return fd;
+}
+
 bool damages(int fd) {
     const std::lock_guard lock(opened_mutex);
     return active.load() != nullptr && read_back_fds.count(fd) != 0;
@@ -121,30 +132,21 @@ __attribute__((constructor)) void damage_from_environment() {
 
 extern "C" {
 
+// open(2) takes its mode only for a file it may create.
 int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    const Fault* fault = active.load();
-    if (fault != nullptr && fault->temporaries == cloakwing::test::Temporaries::named &&
-        (flags & O_TMPFILE) == O_TMPFILE) {
+    const bool nameless = (flags & O_TMPFILE) == O_TMPFILE;
+    va_list args;
+    va_start(args, flags);
+    const auto mode =
+        (flags & O_CREAT) != 0 || nameless ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    if (const Fault* fault = active.load();
+        nameless && fault != nullptr && fault->temporaries == cloakwing::test::Temporaries::named) {
         errno = EOPNOTSUPP;
         return -1;
     }
     static const auto open_file = real<int (*)(const char*, int, ...)>("open");
-    const int fd = open_file(path, flags, mode);
-    if (fd >= 0) {
-        const std::lock_guard lock(opened_mutex);
-        if (is_read_back(path, flags))
-            read_back_fds.insert(fd);
-        else
-            read_back_fds.erase(fd);
-    }
-    return fd;
+    return note_opened(open_file(path, flags, mode), path, flags);
 }
 
 int close(int fd) {

@@ -17,6 +17,7 @@
 #include "core/files/file_io.h"
 #include "core/files/temporary_files.h"
 #include "tests/core/resources/refusing_file_system.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/scoped_umask.h"
 #include "tests/support/test_support.h"
 
@@ -91,13 +92,7 @@ fs::path temporary_in(const fs::path& folder) {
     return {};
 }
 
-bool can_lock(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return locked;
-}
+using testing_support::can_lock;
 
 using NamedTemporary = TempFolderTest;
 

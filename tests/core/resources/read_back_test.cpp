@@ -3,6 +3,8 @@
 // stands under its final name.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/batch/batch.h"
 #include "core/file_operations.h"
 #include "core/files/file_names.h"
@@ -72,44 +74,40 @@ TEST_F(ReadingBack, AnOutputThatReadsBackIntactIsWrittenAndTheStartIsTold) {
     EXPECT_EQ(told, 2);
 }
 
-TEST_F(ReadingBack, AnEncryptedFileThatReadsBackOtherwiseFailsAndLeavesNothing) {
-    for (const auto& [damage, temporaries] : every_case()) {
-        SCOPED_TRACE(std::string(damage.name) +
-                     (temporaries == Temporaries::named ? ", named" : ""));
-        FileOutcome sealed{FileOutcome::Kind::failed};
-        {
-            const ReadBackFault fault(damage.damage, damage.at, temporaries);
-            sealed = encrypt_file(plain_, kPassword, out_, {}, kNoKey, kVerify);
-            EXPECT_GT(ReadBackFault::damaged_reads(), 0) << "the output was never read back";
-        }
-        EXPECT_EQ(sealed.kind, FileOutcome::Kind::failed);
-        EXPECT_NE(sealed.reason.find("the encrypted file did not read back correctly"),
-                  std::string::npos)
-            << sealed.reason;
-        EXPECT_TRUE(listing(out_).empty());
-        EXPECT_EQ(bytes_of(read_file(plain_)), sample_bytes(kLength));
-    }
-}
-
-TEST_F(ReadingBack, ADecryptedFileThatReadsBackOtherwiseFailsAndLeavesNothing) {
+TEST_F(ReadingBack, AnOutputThatReadsBackOtherwiseFailsAndLeavesNothing) {
     const fs::path sealed = encrypted();
-    const Bytes sealed_bytes = bytes_of(read_file(sealed));
-    for (const auto& [damage, temporaries] : every_case()) {
-        SCOPED_TRACE(std::string(damage.name) +
-                     (temporaries == Temporaries::named ? ", named" : ""));
-        FileOutcome opened{FileOutcome::Kind::failed};
-        {
-            const ReadBackFault fault(damage.damage, damage.at, temporaries);
-            opened =
-                decrypt_file(sealed, kPassword, out_, WhenFolderRefuses::fail, {}, kNoKey, kVerify);
-            EXPECT_GT(ReadBackFault::damaged_reads(), 0) << "the output was never read back";
+    const struct {
+        const char* name;
+        fs::path input;
+        std::function<FileOutcome()> make;
+        std::string_view failure;
+    } kWays[] = {
+        {"encrypting", plain_,
+         [&] { return encrypt_file(plain_, kPassword, out_, {}, kNoKey, kVerify); },
+         "the encrypted file did not read back correctly"},
+        {"decrypting", sealed,
+         [&] {
+             return decrypt_file(sealed, kPassword, out_, WhenFolderRefuses::fail, {}, kNoKey,
+                                 kVerify);
+         },
+         "the decrypted file did not read back correctly"},
+    };
+    for (const auto& way : kWays) {
+        const Bytes input = bytes_of(read_file(way.input));
+        for (const auto& [damage, temporaries] : every_case()) {
+            SCOPED_TRACE(std::string(way.name) + ", " + damage.name +
+                         (temporaries == Temporaries::named ? ", named" : ""));
+            FileOutcome made{FileOutcome::Kind::failed};
+            {
+                const ReadBackFault fault(damage.damage, damage.at, temporaries);
+                made = way.make();
+                EXPECT_GT(ReadBackFault::damaged_reads(), 0) << "the output was never read back";
+            }
+            EXPECT_EQ(made.kind, FileOutcome::Kind::failed);
+            EXPECT_NE(made.reason.find(way.failure), std::string::npos) << made.reason;
+            EXPECT_TRUE(listing(out_).empty());
+            EXPECT_EQ(bytes_of(read_file(way.input)), input);
         }
-        EXPECT_EQ(opened.kind, FileOutcome::Kind::failed);
-        EXPECT_NE(opened.reason.find("the decrypted file did not read back correctly"),
-                  std::string::npos)
-            << opened.reason;
-        EXPECT_TRUE(listing(out_).empty());
-        EXPECT_EQ(bytes_of(read_file(sealed)), sealed_bytes);
     }
 }
 

@@ -29,6 +29,14 @@ QString label_text(const QWidget& window, const char* name) {
 
 }  // namespace
 
+// File jobs over a window on screen, as the main window runs them.
+struct JobsOverAWindow {
+    JobsOverAWindow() { window.show(); }
+    QWidget window;
+    InputGrab grab;
+    FileJob jobs{&window, grab};
+};
+
 class ProgressWindowTest : public QObject {
     Q_OBJECT
   private slots:
@@ -137,10 +145,9 @@ void ProgressWindowTest::window_measures_on_its_clock() {
 }
 
 void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {
-    QWidget window;
-    window.show();
-    InputGrab grab;
-    FileJob jobs(&window, grab);
+    JobsOverAWindow over;
+    QWidget& window = over.window;
+    FileJob& jobs = over.jobs;
     QStringList seen;
     // On a busy machine the window may still be up at the next tick after its Cancel: each
     // window is read and cancelled once.
@@ -169,10 +176,9 @@ void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {
 }
 
 void ProgressWindowTest::reading_back_is_a_stage_of_its_own_with_its_cancel() {
-    QWidget window;
-    window.show();
-    InputGrab grab;
-    FileJob jobs(&window, grab);
+    JobsOverAWindow over;
+    QWidget& window = over.window;
+    FileJob& jobs = over.jobs;
     QString seen;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
