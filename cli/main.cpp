@@ -11,7 +11,7 @@
 #include "cli/console/interruption.h"
 #include "cli/commands/output_folder.h"
 #include "cli/console/password_prompt.h"
-#include "cli/console/printable.h"
+#include "core/files/shown_name.h"
 #include "cli/console/terminal.h"
 #include "core/base/secret_bytes.h"
 #include "core/console.h"

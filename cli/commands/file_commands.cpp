@@ -4,7 +4,7 @@
 
 #include "cli/console/interruption.h"
 #include "cli/commands/output_folder.h"
-#include "cli/console/printable.h"
+#include "core/files/shown_name.h"
 #include "cli/console/progress_line.h"
 #include "core/base/exception_guard.h"
 #include "core/console.h"

@@ -1,6 +1,5 @@
 #include "ui/dialogs/original_file_actions.h"
 
-#include <QDir>
 #include <string>
 #include <system_error>
 
@@ -60,8 +59,7 @@ FailureNotice failure_notice(const std::filesystem::path& file, OriginalAction a
         removing ? QStringLiteral("Delete error") : QStringLiteral("Hide error"),
         QStringLiteral("%1\n%2\n\n%3\n%4")
             .arg(removing ? QStringLiteral("Could not delete") : QStringLiteral("Could not hide"),
-                 QDir::toNativeSeparators(to_qstring(file)), as_sentence(failure.text),
-                 what_became_of(file, action))};
+                 shown_path(file), as_sentence(failure.text), what_became_of(file, action))};
 }
 
 }  // namespace cloakwing

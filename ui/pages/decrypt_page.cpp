@@ -54,14 +54,13 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
                 ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("decrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Decrypted"),
-                                       QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
+                                       QStringLiteral("Saved to:\n") + shown_path(outcome.written));
                 return;
             case Kind::not_a_file:
             case Kind::not_encrypted_name:
                 prompter->show_message(this, Prompter::Kind::warning,
                                        QStringLiteral("Invalid file"),
-                                       QString::fromUtf8(kNotEncryptedFileText) +
-                                           QDir::toNativeSeparators(to_qstring(path)));
+                                       QString::fromUtf8(kNotEncryptedFileText) + shown_path(path));
                 return;
             case Kind::wrong_password_or_damaged:
             case Kind::failed:
@@ -70,8 +69,7 @@ void CloakerApp::on_decrypt_drop(const PathList& paths) {
                 prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
                                        QStringLiteral("Failed to decrypt (") +
                                            QString::fromUtf8(kWrongPasswordOrDamageText) +
-                                           QStringLiteral("):\n") +
-                                           QDir::toNativeSeparators(to_qstring(path)),
+                                           QStringLiteral("):\n") + shown_path(path),
                                        failure_reason(outcome));
                 return;
         }

@@ -19,9 +19,12 @@ void CloakerApp::build_encrypt_tab() {
         {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
          QStringLiteral("encrypt_password_entry"), QStringLiteral("Encryption password"),
          QStringLiteral("\U0001F512  Drag files here to encrypt"), QStringLiteral("encrypt_drop"),
-         QStringLiteral("Files to encrypt")},
+         QStringLiteral("Files to encrypt"),
+         {QStringLiteral("Confirm password:"), QStringLiteral("encrypt_confirm_entry"),
+          QStringLiteral("Confirm encryption password")}},
         encrypt_tab);
     encrypt_password_entry = page->password_entry();
+    encrypt_confirm_entry = page->confirmation_entry();
     encrypt_drop = page->drop_zone();
     connect_drop_zone(encrypt_drop, &CloakerApp::on_encrypt_drop,
                       {QStringLiteral("Choose files to encrypt"), QStringLiteral("All files (*)")});
@@ -32,6 +35,9 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
     if (!is_password_strong(as_text(password))) {
         prompter->show_message(this, Prompter::Kind::warning, QStringLiteral("Weak Password"),
                                QString::fromUtf8(kWeakPasswordText));
+        return;
+    }
+    if (!confirmation_matches(encrypt_password_entry, encrypt_confirm_entry, *prompter, this)) {
         return;
     }
     const auto encrypt = [&](const std::filesystem::path& file, const ProgressFn& progress,
@@ -48,7 +54,7 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
                 ask_delete_or_hide(path, SourceRead{identity, QStringLiteral("encrypted")});
                 prompter->show_message(this, Prompter::Kind::information,
                                        QStringLiteral("Encrypted"),
-                                       QStringLiteral("Saved to:\n") + to_qstring(outcome.written));
+                                       QStringLiteral("Saved to:\n") + shown_path(outcome.written));
                 return;
             // A folder, a device or a path that is gone is skipped without a word here, while
             // the Decrypt page warns about it: dropping a folder by mistake among files is
@@ -61,8 +67,7 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
             case Kind::cancelled:
                 print_error_line(kEncryptionErrorPrefix, failure_line(path, outcome));
                 prompter->show_message(this, Prompter::Kind::error, QStringLiteral("Error"),
-                                       QStringLiteral("Failed to encrypt:\n") +
-                                           QDir::toNativeSeparators(to_qstring(path)),
+                                       QStringLiteral("Failed to encrypt:\n") + shown_path(path),
                                        failure_reason(outcome));
                 return;
         }
@@ -72,6 +77,7 @@ void CloakerApp::on_encrypt_drop(const PathList& paths) {
         process_in_turn(jobs, paths, QStringLiteral("Encrypting"), keys, encrypt, show);
     tell_not_processed(*prompter, this, not_processed);
     encrypt_password_entry->clear();
+    encrypt_confirm_entry->clear();
 }
 
 }  // namespace cloakwing

@@ -74,6 +74,7 @@ class CloakerApp final : public QWidget {
     QWidget* encrypt_tab = nullptr;
     QWidget* decrypt_tab = nullptr;
     QLineEdit* encrypt_password_entry = nullptr;
+    QLineEdit* encrypt_confirm_entry = nullptr;
     DropZone* encrypt_drop = nullptr;
     QLineEdit* decrypt_password_entry = nullptr;
     DropZone* decrypt_drop = nullptr;

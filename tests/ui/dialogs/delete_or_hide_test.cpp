@@ -92,7 +92,7 @@ void DeleteOrHideTest::delete_removes_only_what_was_processed() {
     auto [app, prompter] = open_app(work);
     app->show();
     const fs::path file = work.file("report.txt", "first version\n");
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     drop_files(zone(*app, "encrypt_drop"), {qs(file)});
     QCOMPARE(prompter->messages.size(), 1u);  // "Encrypted"
     prompter->messages.clear();

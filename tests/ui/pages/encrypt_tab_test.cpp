@@ -8,8 +8,8 @@
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
-#include "ui/pages/drop_zone.h"
 #include "ui/jobs/progress_window.h"
+#include "ui/pages/drop_zone.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -24,6 +24,8 @@ class EncryptTabTest : public QObject {
     void encrypt_shows_dialog_then_box_per_file_and_clears_entry_after_the_last();
     void refusals_keep_the_entry_and_touch_nothing_data();
     void refusals_keep_the_entry_and_touch_nothing();
+    void differing_confirmation_touches_no_file_and_keeps_both_entries_data();
+    void differing_confirmation_touches_no_file_and_keeps_both_entries();
     void encrypt_skips_what_is_not_a_file_silently();
     void odd_names_arrive_whole();
     void non_local_urls_are_not_taken();
@@ -39,7 +41,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
     const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt")),
                                qs(work.file("c.txt"))};
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), files); });
 
@@ -56,6 +58,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.observed, kStrong);    // not cleared while the list is still going
     }
     QVERIFY(password->text().isEmpty());
+    QVERIFY(entry(*app, "encrypt_confirm_entry")->text().isEmpty());
     QVERIFY(program_lines_of(console).empty());
     for (const QString& file : files) QVERIFY(fs::exists(file.toStdString()));  // sources stay
 }
@@ -117,6 +120,40 @@ void EncryptTabTest::refusals_keep_the_entry_and_touch_nothing() {
     QCOMPARE(open_dialog_count(), 0);
 }
 
+void EncryptTabTest::differing_confirmation_touches_no_file_and_keeps_both_entries_data() {
+    QTest::addColumn<QString>("confirmation");
+    QTest::newRow("not typed") << QString();
+    QTest::newRow("one letter off") << QStringLiteral("Secret!2");
+    QTest::newRow("a blank more") << kStrong + QLatin1Char(' ');
+    QTest::newRow("letter case") << QStringLiteral("secret!1");
+}
+
+void EncryptTabTest::differing_confirmation_touches_no_file_and_keeps_both_entries() {
+    QFETCH(QString, confirmation);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path plain = work.file("a.txt");
+    QLineEdit* password = entry(*app, "encrypt_password_entry");
+    QLineEdit* confirm = entry(*app, "encrypt_confirm_entry");
+    QCOMPARE(confirm->echoMode(), QLineEdit::Password);
+
+    type_password(password, kStrong);
+    type_password(confirm, confirmation);
+    drop_files(zone(*app, "encrypt_drop"), {qs(plain)});
+
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].kind, Kind::warning);
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("Passwords differ"));
+    QVERIFY(prompter->messages[0].text.contains(QStringLiteral("differ")));
+    QVERIFY(prompter->messages[0].text.contains(QStringLiteral("Nothing was encrypted")));
+    QCOMPARE(password->text(), kStrong);
+    QCOMPARE(confirm->text(), confirmation);
+    QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());
+    QCOMPARE(work.entries(work.root()),
+             (QStringList{"DecryptedFiles", "EncryptedFiles", "a.txt", "icon.png"}));
+    QCOMPARE(open_dialog_count(), 0);
+}
+
 void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     Workspace work;
     auto [app, prompter] = open_app(work);
@@ -125,7 +162,7 @@ void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     const QString plain = qs(work.file("real.txt"));
     QLineEdit* password = entry(*app, "encrypt_password_entry");
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console = capture_stdout([&] {
         drop_files(zone(*app, "encrypt_drop"), {folder, missing, plain});
     });
@@ -143,7 +180,7 @@ void EncryptTabTest::odd_names_arrive_whole() {
     const QString name = QStringLiteral("my {odd} \"file\" 'ü ñ 東京' #1%20.txt");
     const QString plain = qs(work.file(name));
 
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     drop_files(zone(*app, "encrypt_drop"), {plain});
 
     QCOMPARE(prompter->messages.size(), 1u);
@@ -172,7 +209,7 @@ void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
     const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt"))};
     QLineEdit* password = entry(*app, "encrypt_password_entry");
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), files); });
 
@@ -203,7 +240,7 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
     const QStringList files = {qs(work.file("a.txt", QByteArray(32 << 20, 'a'))),
                                qs(work.file("b.txt"))};
     QLineEdit* password = entry(*app, "encrypt_password_entry");
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
 
     bool main_window_took_input = true;
     int jobs_seen = 0;

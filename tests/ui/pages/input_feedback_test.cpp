@@ -118,7 +118,7 @@ void InputFeedbackTest::focus_returns_to_the_dialog_holding_the_grab() {
     auto [app, prompter] = open_app(work);
     app->show();
     QVERIFY(QTest::qWaitForWindowActive(app.get()));
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     prompter->observe = drop_focus;
 
     drop_files(zone(*app, "encrypt_drop"), {qs(work.file("a.txt"))});
