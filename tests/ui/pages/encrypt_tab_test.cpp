@@ -1,10 +1,12 @@
 // What the user sees when files land on the Encrypt tab, and the password checks of both tabs.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "core/files/shown_name.h"
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
@@ -28,6 +30,8 @@ class EncryptTabTest : public QObject {
     void differing_confirmation_touches_no_file_and_keeps_both_entries();
     void encrypt_skips_what_is_not_a_file_silently();
     void odd_names_arrive_whole();
+    void names_that_could_mislead_are_shown_escaped_data();
+    void names_that_could_mislead_are_shown_escaped();
     void non_local_urls_are_not_taken();
     void encrypt_failure_is_reported_and_the_list_goes_on();
     void cancel_abandons_the_file_and_the_rest();
@@ -190,6 +194,58 @@ void EncryptTabTest::odd_names_arrive_whole() {
     auto* dialog = app->findChild<DeleteOrHideDialog*>();
     QVERIFY(dialog != nullptr);
     QCOMPARE(qs(dialog->file_path()), plain);
+}
+
+void EncryptTabTest::names_that_could_mislead_are_shown_escaped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("invoice_\u202Efdp.exe") << QStringLiteral("invoice_\\u202Efdp.exe");
+    QTest::newRow("isolate and zero-width space")
+        << QStringLiteral("a\u2067b\u200B.txt") << QStringLiteral("a\\u2067b\\u200B.txt");
+    QTest::newRow("line break") << QStringLiteral("new\nline.txt")
+                                << QStringLiteral("new\\nline.txt");
+    QTest::newRow("terminal title sequence")
+        << QStringLiteral("x\x1b]0;owned\x07.txt") << QStringLiteral("x\\x1b]0;owned\\x07.txt");
+}
+
+// In the dialog, the boxes and the console line, a name shows what it holds, and the console
+// line is the command line's, so it cannot retitle the terminal that started the window.
+void EncryptTabTest::names_that_could_mislead_are_shown_escaped() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path plain = work.file(name);
+    const QString folder = qs(work.root()) + QLatin1Char('/');
+
+    type_encryption_password(*app, kStrong);
+    drop_files(zone(*app, "encrypt_drop"), {qs(plain)});
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(
+        prompter->messages[0].text,
+        QStringLiteral("Saved to:\n") + qs(app->encryption_folder_path()) + "/" + shown + ".enc");
+    auto* dialog = app->findChild<DeleteOrHideDialog*>();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Original file:\n") + shown);
+    QCOMPARE(dialog->toolTip(), folder + shown);
+    QCOMPARE(dialog->file_path(), plain);  // and it acts on the file itself
+    dialog->close();
+
+    fs::remove_all(app->encryption_folder_path());
+    work.file("EncryptedFiles", "a file where the folder was");
+    type_encryption_password(*app, kStrong);
+    const std::string console =
+        capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), {qs(plain)}); });
+    QCOMPARE(prompter->messages.size(), 2u);
+    QCOMPARE(prompter->messages[1].text, QStringLiteral("Failed to encrypt:\n") + folder + shown);
+    const auto lines = program_lines_of(console);
+    QCOMPARE(lines.size(), 1u);
+    QVERIFY2(lines[0].starts_with("Encryption error: " + printable(plain.string()) + ": "),
+             lines[0].c_str());
+    for (const char control : {'\x1b', '\x07'})
+        QVERIFY(lines[0].find(control) == std::string::npos);
 }
 
 void EncryptTabTest::non_local_urls_are_not_taken() {
