@@ -34,7 +34,9 @@ QString as_sentence(const std::string& reason) {
 QString what_became_of(const std::filesystem::path& file, OriginalAction action) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
-        return QStringLiteral("It was no longer there: if it was moved, it was not deleted.");
+        return action == OriginalAction::remove
+                   ? QStringLiteral("It was no longer there: if it was moved, it was not deleted.")
+                   : QStringLiteral("It was no longer there: if it was moved, it is not hidden.");
     }
     return action == OriginalAction::remove ? QStringLiteral("The file is still there.")
                                             : QStringLiteral("The file is still visible.");

@@ -14,14 +14,13 @@
 #include "core/console.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
-#include "ui/window/banner.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
 #include "ui/dialogs/dialog_cascade.h"
+#include "ui/dialogs/focus_return.h"
 #include "ui/jobs/batch_presenter.h"
 #include "ui/pages/drop_zone.h"
-#include "ui/dialogs/focus_return.h"
-#include "core/files/hide_file.h"
 #include "ui/pages/qt_paths.h"
+#include "ui/window/banner.h"
 #include "ui/window/theme.h"
 #include "ui/window/window_layout.h"
 
@@ -164,8 +163,7 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
                 !may_delete(original, *read, *prompter, this)) {
                 return;
             }
-            const bool box_can_help = action == OriginalAction::remove || can_hide_files();
-            if (auto done = callback(original, action); !done && box_can_help) {
+            if (auto done = callback(original, action); !done) {
                 const FailureNotice notice = failure_notice(original, action, done.failure());
                 prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
             }
