@@ -45,9 +45,18 @@ Result<std::unique_ptr<CloakerApp>> start_main_window() {
     return CloakerApp::create(setup.value(), std::make_unique<DialogPrompter>());
 }
 
-int start_failed(const Failure& failure) {
+int start_failed(const Failure& failure, Prompter& prompter) {
     std::fprintf(stderr, "Cloakwing cannot start: %s\n", failure.text.c_str());
+    // The reason may name a folder, and a folder's name may hold anything.
+    prompter.show_message(nullptr, Prompter::Kind::error, QStringLiteral("Cloakwing cannot start"),
+                          QStringLiteral("Cloakwing cannot start:\n") +
+                              shown_text(QString::fromStdString(failure.text)));
     return 1;
+}
+
+int start_failed(const Failure& failure) {
+    DialogPrompter prompter;
+    return start_failed(failure, prompter);
 }
 
 }  // namespace cloakwing

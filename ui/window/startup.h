@@ -22,7 +22,9 @@ void keep_no_settings();
 // from the program's place, then the window with real boxes and file chooser.
 Result<std::unique_ptr<CloakerApp>> start_main_window();
 
-// Reports a start-up failure on standard error and returns the exit status for it.
+// Reports a start-up failure on standard error and in an error box (started from a menu or a
+// file manager, no one sees standard error), and returns the exit status for it.
+int start_failed(const Failure& failure, Prompter& prompter);
 int start_failed(const Failure& failure);
 
 }  // namespace cloakwing
