@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <system_error>
@@ -148,6 +149,9 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
 
     build_encrypt_tab();
     build_decrypt_tab();
+    // A password typed as soon as the window is up goes where it is asked for, not to the
+    // tab bar, which would otherwise be first to take the keyboard.
+    encrypt_password_entry->setFocus(Qt::OtherFocusReason);
     // Last: set on the finished tree, the sheet is applied in one pass rather than to every
     // widget as it is added, which is cheaper at start-up.
     setStyleSheet(light_blue_style_sheet());

@@ -20,6 +20,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void window_is_fixed_with_title_and_tabs_in_order();
+    void keyboard_starts_in_the_encryption_password_and_tabs_through_its_confirmation();
     void folders_are_made_and_reused();
     void temporaries_a_crash_left_are_removed_at_start();
     void banner_size_data();
@@ -48,6 +49,25 @@ void MainWindowTest::window_is_fixed_with_title_and_tabs_in_order() {
     QCOMPARE(tabs->tabText(1), QStringLiteral("\U0001F513 Decrypt"));
     QCOMPARE(entry(*app, "encrypt_password_entry")->echoMode(), QLineEdit::Password);
     QVERIFY(!zone(*app, "encrypt_drop")->accessibleName().isEmpty());
+}
+
+void MainWindowTest::
+    keyboard_starts_in_the_encryption_password_and_tabs_through_its_confirmation() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    QLineEdit* password = entry(*app, "encrypt_password_entry");
+    QTRY_COMPARE(QApplication::focusWidget(), password);
+
+    // Typed at once, without a click, the password lands in its entry.
+    QTest::keyClicks(QApplication::focusWidget(), kStrong);
+    QCOMPARE(password->text(), kStrong);
+    // Tab goes on to the confirmation, then to the drop zone.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), entry(*app, "encrypt_confirm_entry"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), zone(*app, "encrypt_drop"));
 }
 
 void MainWindowTest::folders_are_made_and_reused() {
