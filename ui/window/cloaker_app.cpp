@@ -83,8 +83,11 @@ void hold_dialog_buttons(const QWidget* window) {
 
 CascadeArea cascade_area(const QWidget* window, const QTabWidget* tabs) {
     const QWidget* zone = tabs->currentWidget()->findChild<DropZone*>();
-    return {window->screen()->availableGeometry(), window->frameGeometry(),
-            zone != nullptr ? QRect(zone->mapToGlobal(QPoint(0, 0)), zone->size()) : QRect()};
+    const QRect frame = window->frameGeometry(), inside = window->geometry();
+    return {window->screen()->availableGeometry(), frame,
+            zone != nullptr ? QRect(zone->mapToGlobal(QPoint(0, 0)), zone->size()) : QRect(),
+            QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                     frame.right() - inside.right(), frame.bottom() - inside.bottom())};
 }
 
 }  // namespace
@@ -172,7 +175,9 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
                 prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
             }
         });
-    const QPoint place = cascade_position(cascade_area(this, tabs), dialog->frameSize(),
+    // Its contents' size: not yet shown, the dialog has no frame, and its frame is taken to
+    // be the main window's.
+    const QPoint place = cascade_position(cascade_area(this, tabs), dialog->size(),
                                           open_dialog_places(this), QCursor::pos(screen()));
     dialog->setProperty(kCascadePlace, place);
     dialog->move(place);
