@@ -12,9 +12,9 @@
 
 #include "core/base/result.h"
 #include "ui/dialogs/delete_check.h"
-#include "ui/jobs/file_job.h"
 #include "ui/dialogs/input_grab.h"
 #include "ui/dialogs/prompter.h"
+#include "ui/jobs/file_job.h"
 #include "ui/pages/qt_paths.h"
 
 class QLineEdit;

@@ -12,8 +12,8 @@
 
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
-#include "ui/pages/drop_zone.h"
 #include "ui/dialogs/focus_return.h"
+#include "ui/pages/drop_zone.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
