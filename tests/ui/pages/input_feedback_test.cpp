@@ -34,7 +34,8 @@ class ActivationThief {
     QString operator()() {
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        // Whether it got the activation shows in what the test then sees of the window.
+        static_cast<void>(QTest::qWaitForWindowActive(&window));
         return {};
     }
 
