@@ -6,7 +6,8 @@
 
 namespace cloakwing {
 
-// "<prefix> <text>" on standard output.
+// "<prefix> <text>" on standard output, the text escaped as printable() does, as the
+// command line escapes the names and reasons it prints.
 void print_error_line(std::string_view prefix, std::string_view text);
 
 // Writes `text` and a line break to `stream` in one write, flushed at once, so that lines

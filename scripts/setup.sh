@@ -13,6 +13,8 @@ packages=(
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
   x11-utils openbox xdotool
+  # gio: what GLib's file managers take for hidden, asked by the Hide tests.
+  libglib2.0-bin
   weston qt6-wayland
   # The other platforms (scripts/windows-test.sh, scripts/check-platforms.sh) and the Python
   # Fernet peer the Windows program is checked against.

@@ -21,6 +21,15 @@ PathList to_paths(const QStringList& texts);
 // Bytes that are no UTF-8 show as replacement signs; the path itself keeps them.
 QString to_qstring(const std::filesystem::path& path);
 
+// A path or a file's name as the user is shown it, in boxes, dialogs and the progress window:
+// controls, bidirectional and zero-width characters written as escapes (printable() of the
+// core), so "invoice_\u202Efdp.exe" cannot pass for a PDF and a line break in a name cannot
+// pass for the end of it.
+QString shown_path(const std::filesystem::path& path);
+QString shown_name(const std::filesystem::path& path);
+// The same for a text that holds a name already (a job's title).
+QString shown_text(const QString& text);
+
 // The file a local URL names, its name's bytes exactly as the file system holds them: a name
 // that is no UTF-8 (from an older system or a camera) still names its own file.
 std::filesystem::path path_of_url(const QUrl& url);

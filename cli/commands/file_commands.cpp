@@ -4,12 +4,12 @@
 
 #include "cli/commands/output_folder.h"
 #include "cli/console/interruption.h"
-#include "cli/console/printable.h"
 #include "cli/console/progress_line.h"
 #include "core/batch/batch.h"
 #include "core/console.h"
 #include "core/file_operations.h"
 #include "core/files/file_names.h"
+#include "core/files/shown_name.h"
 #include "core/messages.h"
 
 namespace cloakwing::cli {

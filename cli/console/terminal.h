@@ -1,6 +1,6 @@
 #pragma once
 // cli/console: the command line's console: arguments as given, the password prompt, the
-// progress line, printable names, Ctrl-C; platform forms in *_posix.cpp and *_windows.cpp.
+// progress line, Ctrl-C; platform forms in *_posix.cpp and *_windows.cpp.
 //
 // The console as the command line sees it: its arguments, standard input and the width of
 // standard error. One interface; the build compiles terminal_posix.cpp or terminal_windows.cpp

@@ -1,7 +1,8 @@
 #pragma once
-// Setting the platform's "hidden" mark on one file. Only Windows (an attribute) and macOS (a
-// file flag) have one; elsewhere hiding fails and the file is left as it was. A failure
-// carries the reason only, not the file.
+// Hiding one file from the file managers. Windows has an attribute and macOS a file flag for
+// it; on the other systems the file managers leave out the names listed in the folder's
+// ".hidden" file, so the name is added there. A failure carries the reason only, not the
+// file.
 
 #include <filesystem>
 
@@ -9,10 +10,8 @@
 
 namespace cloakwing {
 
+// Hiding a file that is hidden already succeeds. Fails for a file that is not there, and,
+// where names are listed, for a name no list line can hold (one with a line break).
 [[nodiscard]] Status hide_file(const std::filesystem::path& file);
-
-// False where the platform has no hidden mark: there a Hide fails with its console line only,
-// since no box could offer the user anything to do about it.
-bool can_hide_files();
 
 }  // namespace cloakwing

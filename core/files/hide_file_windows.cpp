@@ -28,6 +28,4 @@ Status hide_file(const std::filesystem::path& file) {
     return success();
 }
 
-bool can_hide_files() { return true; }
-
 }  // namespace cloakwing

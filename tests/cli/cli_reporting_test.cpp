@@ -33,6 +33,18 @@ TEST_F(CliReporting, WrittenPathsKeepToOneLineAndCarryNoControlCharacters) {
     EXPECT_TRUE(fs::exists(dir() / "EncryptedFiles" / (kHostileName + ".enc")));
 }
 
+TEST_F(CliReporting, NamesThatReadAsOthersAreShownByTheirCharacters) {
+    // Read as "invoice_exe.pdf" without the escapes, and a zero-width space before the dot.
+    const std::string name =
+        "invoice_\xe2\x80\xae"
+        "fdp\xe2\x80\x8b.exe";
+    write_file(dir() / name, "secret");
+    const CliRun sealed = run({"encrypt", "--password-stdin", name});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    EXPECT_EQ(sealed.out,
+              (dir() / "EncryptedFiles").string() + "/invoice_\\u202Efdp\\u200B.exe.enc\n");
+}
+
 TEST_F(CliReporting, NullEndedOutputGivesTheExactBytes) {
     write_file(dir() / kHostileName, "secret");
     write_file(dir() / "plain.txt", "also secret");

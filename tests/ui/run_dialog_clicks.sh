@@ -39,8 +39,11 @@ run_at() {
     main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
     read -r x y < <(corner_of "$main_id")
 
-    # Where the Encrypt page's password entry and drop zone lie in the window.
+    # Where the Encrypt page's password entry and drop zone lie in the window; Tab leads from
+    # the entry to its confirmation.
     xdotool windowactivate --sync "$main_id" mousemove $((x + 310)) $((y + 139)) click 1
+    xdotool type --delay 20 'Secret!1'
+    xdotool key Tab
     xdotool type --delay 20 'Secret!1'
     "$drag_source" "${files[@]}" >"$scratch/drag.log" 2>/dev/null &
     local source_pid=$!
@@ -48,7 +51,7 @@ run_at() {
     wait_for 10 "no drag source window" eval 'source_id=$(window_named "drag source"); [ -n "$source_id" ]'
     local sx sy
     read -r sx sy < <(corner_of "$source_id")
-    drag $((sx + 60)) $((sy + 60)) $((x + 310)) $((y + 252))
+    drag $((sx + 60)) $((sy + 60)) $((x + 310)) $((y + 312))
     wait_for 10 "the drag did not end" grep -q . "$scratch/drag.log"
     grep -q dropped "$scratch/drag.log" || fail "$size: the drop zone refused the files"
 

@@ -7,15 +7,25 @@ source "$(dirname "$0")/../support/x_session.sh"
 program=$(realpath "$1")
 screenshot=${2:-}
 
-# A start-up that cannot make its folders ends before any window, with status 1.
+start_xvfb
+export DISPLAY=$display  # for xdotool
+
+# A start-up that cannot make its folders shows why in an error box, says it on stderr too,
+# and ends with status 1 once the box is dismissed, before any main window.
+command -v xdotool >/dev/null || fail "xdotool is needed to answer the error box"
 mkdir "$scratch/blocked"
 echo "in the way" >"$scratch/blocked/EncryptedFiles"
+start_program "$scratch/blocked" "$program"
+box=
+wait_for 10 "blocked start-up showed no error box" eval 'box=$(window_named "Cloakwing cannot start"); [ -n "$box" ]'
+[ -z "$(window_named "Cloakwing by")" ] || fail "blocked start-up showed the main window"
+xdotool windowfocus --sync "$box" key Return
 status=0
-(cd "$scratch/blocked" && QT_QPA_PLATFORM=offscreen "$program" >/dev/null 2>"$scratch/blocked.err") || status=$?
+wait "$app_pid" || status=$?
+app_pid=
 [ "$status" -eq 1 ] || fail "blocked start-up exited with $status, not 1"
-grep -q "EncryptedFiles" "$scratch/blocked.err" || fail "blocked start-up did not say why on stderr"
+grep -q "EncryptedFiles" "$scratch/stderr.log" || fail "blocked start-up did not say why on stderr"
 
-start_xvfb
 # Unpackaged: the banner is read from the launch folder, the icon from beside the program.
 mkdir "$scratch/run"
 cp "$(dirname "$program")/Cloake.png" "$scratch/run/"

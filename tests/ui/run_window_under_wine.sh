@@ -99,10 +99,13 @@ wait_for 60 "no window titled 'Cloakwing by' under Wine" eval \
 expect_main_window
 main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
-zone_x=$((x + 310)) zone_y=$((y + 250))
+# The Encrypt page's zone lies lower than the Decrypt page's, under the second entry.
+zone_x=$((x + 310)) zone_y=$((y + 312))
 
-# Encrypt: the password, the drop, a box for each file.
+# Encrypt: the password twice, the drop, a box for each file.
 xdotool windowactivate --sync "$main_id" mousemove $((x + 310)) $((y + 137)) click 1
+xdotool type --delay 40 "$password"
+xdotool key Tab
 xdotool type --delay 40 "$password"
 expect_password_shown
 drag_onto_zone "$sources/${names[0]}" "$sources/${names[1]}" "$sources/${names[2]}"
@@ -132,6 +135,7 @@ done
 # Decrypt: the other page, the password, the .enc files dropped.
 xdotool mousemove $((x + 365)) $((y + 88)) click 1 mousemove $((x + 310)) $((y + 137)) click 1
 xdotool type --delay 40 "$password"
+zone_y=$((y + 250))
 drag_onto_zone "$app/EncryptedFiles/${names[0]}.enc" "$app/EncryptedFiles/${names[1]}.enc" \
     "$app/EncryptedFiles/${names[2]}.enc"
 dismiss_boxes Decrypted 3

@@ -1,7 +1,5 @@
 #include "ui/dialogs/delete_check.h"
 
-#include <QDir>
-
 #include "core/console.h"
 #include "core/files/file_names.h"
 #include "core/messages.h"
@@ -12,7 +10,7 @@ namespace cloakwing {
 
 bool may_delete(const std::filesystem::path& file, const SourceRead& read, Prompter& prompter,
                 QWidget* window) {
-    const QString shown = QDir::toNativeSeparators(to_qstring(file));
+    const QString shown = shown_path(file);
     const std::optional<FileIdentity> now = identity_of(file);
     // Gone already: the removal itself reports that.
     if (now && (!read.identity || *now != *read.identity)) {

@@ -43,10 +43,9 @@ DeleteOrHideDialog::DeleteOrHideDialog(QWidget* parent, std::filesystem::path fi
     label->setTextFormat(Qt::PlainText);
     // The whole name, over as many lines as it needs: a name cut short could be taken for
     // another file's, and this is the file Delete removes.
-    const QStringList lines =
-        name_lines(to_qstring(file.filename()), QFontMetrics(label->font()), kNameWidth);
+    const QStringList lines = name_lines(shown_name(file), QFontMetrics(label->font()), kNameWidth);
     label->setText(QStringLiteral("Original file:\n") + lines.join(QLatin1Char('\n')));
-    setToolTip(to_qstring(file));
+    setToolTip(shown_path(file));
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("button_frame"));

@@ -48,7 +48,8 @@ void add_column(std::vector<QPoint>& places, QSet<QPoint>& added, QPoint top,
 
 }  // namespace
 
-std::vector<QPoint> cascade_places(const CascadeArea& area, QSize dialog) {
+std::vector<QPoint> cascade_places(const CascadeArea& area, QSize contents) {
+    const QSize dialog = contents.grownBy(area.frame);
     const QPoint first = first_position(area, dialog);
     // Where a dialog's top-left corner may go with the whole dialog on the screen.
     const QRect corners(area.screen.topLeft(),
@@ -68,11 +69,12 @@ std::vector<QPoint> cascade_places(const CascadeArea& area, QSize dialog) {
     return places;
 }
 
-QPoint cascade_position(const CascadeArea& area, QSize dialog, const std::vector<QPoint>& taken,
+QPoint cascade_position(const CascadeArea& area, QSize contents, const std::vector<QPoint>& taken,
                         QPoint pointer) {
     QHash<QPoint, int> dialogs_at;
     for (const QPoint& place : taken) ++dialogs_at[place];
-    const std::vector<QPoint> places = cascade_places(area, dialog);
+    const std::vector<QPoint> places = cascade_places(area, contents);
+    const QSize dialog = contents.grownBy(area.frame);
     QPoint least_taken = places.front();
     int fewest = std::numeric_limits<int>::max();
     for (const QPoint& place : places) {

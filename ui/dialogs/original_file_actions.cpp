@@ -1,6 +1,5 @@
 #include "ui/dialogs/original_file_actions.h"
 
-#include <QDir>
 #include <string>
 #include <system_error>
 
@@ -35,7 +34,9 @@ QString as_sentence(const std::string& reason) {
 QString what_became_of(const std::filesystem::path& file, OriginalAction action) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
-        return QStringLiteral("It was no longer there: if it was moved, it was not deleted.");
+        return action == OriginalAction::remove
+                   ? QStringLiteral("It was no longer there: if it was moved, it was not deleted.")
+                   : QStringLiteral("It was no longer there: if it was moved, it is not hidden.");
     }
     return action == OriginalAction::remove ? QStringLiteral("The file is still there.")
                                             : QStringLiteral("The file is still visible.");
@@ -60,8 +61,7 @@ FailureNotice failure_notice(const std::filesystem::path& file, OriginalAction a
         removing ? QStringLiteral("Delete error") : QStringLiteral("Hide error"),
         QStringLiteral("%1\n%2\n\n%3\n%4")
             .arg(removing ? QStringLiteral("Could not delete") : QStringLiteral("Could not hide"),
-                 QDir::toNativeSeparators(to_qstring(file)), as_sentence(failure.text),
-                 what_became_of(file, action))};
+                 shown_path(file), as_sentence(failure.text), what_became_of(file, action))};
 }
 
 }  // namespace cloakwing

@@ -1,17 +1,26 @@
 #include "ui/jobs/failure_text.h"
 
-#include <QDir>
-
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "ui/qt_paths.h"
 
 namespace cloakwing {
+namespace {
+
+std::string reason_of(const FileOutcome& outcome) {
+    if (outcome.kind == FileOutcome::Kind::wrong_password_or_damaged) {
+        return std::string(kWrongPasswordOrDamageText);
+    }
+    return outcome.reason;
+}
+
+}  // namespace
 
 QString failure_reason(const FileOutcome& outcome) {
-    if (outcome.kind == FileOutcome::Kind::wrong_password_or_damaged) {
-        return QString::fromUtf8(kWrongPasswordOrDamageText);
-    }
-    return QString::fromStdString(outcome.reason);
+    // The box's own text says this already: "Failed to decrypt (wrong password or ...)".
+    if (outcome.kind == FileOutcome::Kind::wrong_password_or_damaged) return {};
+    // A reason may name the file ("cannot open <file>: ..."), so it is shown as a name is.
+    return shown_text(QString::fromStdString(outcome.reason));
 }
 
 QString what_is_there(const FileOutcome& outcome) {
@@ -23,11 +32,9 @@ QString what_is_there(const FileOutcome& outcome) {
 
 std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome) {
     // A missing or unreadable input's reason already says "cannot open <file>: ...".
-    if (outcome.kind == FileOutcome::Kind::not_a_file) return failure_reason(outcome).toStdString();
-    // Bytes that are no UTF-8 reach the console as replacement signs, as on screen.
-    return (QDir::toNativeSeparators(to_qstring(file)) + QStringLiteral(": ") +
-            failure_reason(outcome))
-        .toStdString();
+    if (outcome.kind == FileOutcome::Kind::not_a_file) return reason_of(outcome);
+    // The path's own bytes, as the command line prints them: the console line escapes them.
+    return utf8_of(std::filesystem::path(file).make_preferred()) + ": " + reason_of(outcome);
 }
 
 }  // namespace cloakwing

@@ -14,7 +14,8 @@ namespace cloakwing {
 // console prefix.
 std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome);
 
-// "wrong password or corrupted file", or the system's reason ("... No space left on device").
+// The system's reason ("... No space left on device"), shown as names are, below a box's text;
+// nothing for a wrong password or damage, which the box's text names itself.
 QString failure_reason(const FileOutcome& outcome);
 
 // For an input that is no file, what it is when its name does not say ("It is a socket."),

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/qt_paths.h"
+
 namespace cloakwing {
 
 namespace {
@@ -30,8 +32,10 @@ ProgressWindow::ProgressWindow(QWidget* parent, const JobText& text, BatchPositi
 
     text_ = make_label(QString(), QStringLiteral("progress_text"), this);
     text_->setFixedWidth(kTextWidth);
-    set_text(text.text);
-    text_->setToolTip(text.path.isEmpty() ? text.text : text.path);
+    // The title holds the file's name, which is shown as every name is.
+    const QString title = shown_text(text.text);
+    set_text(title);
+    text_->setToolTip(text.path.isEmpty() ? title : shown_text(text.path));
     QLabel* position = make_label(batch_text(batch), QStringLiteral("progress_batch"), this);
     figures_ = make_label(QString(), QStringLiteral("progress_figures"), this);
     QLabel* cancel_note =

@@ -17,7 +17,7 @@ namespace {
 void show_decrypted(const FileReport& report, OutcomeView& view) {
     using Kind = FileOutcome::Kind;
     const FileOutcome& outcome = report.outcome;
-    const QString dropped = QDir::toNativeSeparators(to_qstring(report.file));
+    const QString dropped = shown_path(report.file);
     switch (outcome.kind) {
         case Kind::written_beside:
             print_error_line(kMoveErrorPrefix, outcome.reason);
@@ -27,10 +27,9 @@ void show_decrypted(const FileReport& report, OutcomeView& view) {
             return;
         case Kind::not_a_file:
         case Kind::not_encrypted_name:
-            view.prompter.show_message(view.window, Prompter::Kind::warning,
-                                       QStringLiteral("Invalid file"),
-                                       QString::fromUtf8(kNotEncryptedFileText) + dropped,
-                                       what_is_there(outcome));
+            view.prompter.show_message(
+                view.window, Prompter::Kind::warning, QStringLiteral("Invalid file"),
+                QString::fromUtf8(kNotEncryptedFileText) + dropped, what_is_there(outcome));
             return;
         case Kind::wrong_password_or_damaged:
         case Kind::failed:

@@ -32,10 +32,10 @@ void show_encrypted(const FileReport& report, OutcomeView& view) {
         case Kind::failed:
         case Kind::cancelled:
             print_error_line(kEncryptionErrorPrefix, failure_line(report.file, outcome));
-            view.prompter.show_message(view.window, Prompter::Kind::error, QStringLiteral("Error"),
-                                       QStringLiteral("Failed to encrypt:\n") +
-                                           QDir::toNativeSeparators(to_qstring(report.file)),
-                                       failure_reason(outcome));
+            view.prompter.show_message(
+                view.window, Prompter::Kind::error, QStringLiteral("Error"),
+                QStringLiteral("Failed to encrypt:\n") + shown_path(report.file),
+                failure_reason(outcome));
             return;
     }
 }
@@ -45,9 +45,13 @@ void show_encrypted(const FileReport& report, OutcomeView& view) {
 const PageDescription& encrypt_page() {
     static const PageDescription page{
         {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
-         QStringLiteral("encrypt_password_entry"), QStringLiteral("Encryption password"),
-         QStringLiteral("\U0001F512  Drag files here to encrypt"), QStringLiteral("encrypt_drop"),
-         QStringLiteral("Files to encrypt")},
+         QStringLiteral("encrypt_password_entry"),
+         QStringLiteral("Encryption password"),
+         QStringLiteral("\U0001F512  Drag files here to encrypt"),
+         QStringLiteral("encrypt_drop"),
+         QStringLiteral("Files to encrypt"),
+         {QStringLiteral("Confirm password:"), QStringLiteral("encrypt_confirm_entry"),
+          QStringLiteral("Confirm encryption password")}},
         is_password_strong,
         QStringLiteral("Weak Password"),
         QString::fromUtf8(kWeakPasswordText),

@@ -18,18 +18,31 @@ constexpr int kEntryWidth = 250;
 constexpr int kSpaceAboveCaption = 15;
 constexpr int kSpaceBelowCaption = 5;
 constexpr int kSpaceAroundZone = 30;
+// The confirmation sits close under the first entry: it belongs to it.
+constexpr int kSpaceAboveConfirmation = 8;
+
+QLabel* make_caption(const QString& text, QWidget* parent) {
+    auto* caption = new QLabel(text, parent);
+    caption->setFont(QFont(QStringLiteral("Arial"), 12));
+    return caption;
+}
+
+QLineEdit* make_entry(const QString& name, const QString& accessible_name, QWidget* parent) {
+    auto* entry = new QLineEdit(parent);
+    entry->setObjectName(name);
+    entry->setAccessibleName(accessible_name);
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setFixedWidth(kEntryWidth);
+    return entry;
+}
 
 }  // namespace
 
 FilePage::FilePage(const FilePageText& text, QWidget* tab)
-    : QWidget(tab), entry_(new QLineEdit(this)), drop_(new DropZone(text.drop_text, this)) {
-    auto* caption = new QLabel(text.caption, this);
-    caption->setFont(QFont(QStringLiteral("Arial"), 12));
-
-    entry_->setObjectName(text.entry_name);
-    entry_->setAccessibleName(text.entry_accessible_name);
-    entry_->setEchoMode(QLineEdit::Password);
-    entry_->setFixedWidth(kEntryWidth);
+    : QWidget(tab),
+      entry_(make_entry(text.entry_name, text.entry_accessible_name, this)),
+      drop_(new DropZone(text.drop_text, this)) {
+    auto* caption = make_caption(text.caption, this);
 
     drop_->setObjectName(text.drop_name);
     drop_->setAccessibleName(text.drop_accessible_name);
@@ -43,6 +56,16 @@ FilePage::FilePage(const FilePageText& text, QWidget* tab)
     column->addWidget(caption, 0, Qt::AlignHCenter);
     column->addSpacing(kSpaceBelowCaption);
     column->addWidget(entry_, 0, Qt::AlignHCenter);
+    if (const ConfirmationText& second = text.confirmation; !second.entry_name.isEmpty()) {
+        confirmation_ = make_entry(second.entry_name, second.entry_accessible_name, this);
+        column->addSpacing(kSpaceAboveConfirmation);
+        column->addWidget(make_caption(second.caption, this), 0, Qt::AlignHCenter);
+        column->addSpacing(kSpaceBelowCaption);
+        column->addWidget(confirmation_, 0, Qt::AlignHCenter);
+        // Made after the zone, so without this Tab would go from the first entry to the zone.
+        setTabOrder(entry_, confirmation_);
+        setTabOrder(confirmation_, drop_);
+    }
     column->addSpacing(kSpaceAroundZone);
     column->addWidget(drop_, 0, Qt::AlignHCenter);
     column->addSpacing(kSpaceAroundZone);
@@ -64,7 +87,16 @@ void show_saved(const FileReport& report, OutcomeView& view, const QString& done
                 const QString& title) {
     view.offer_delete_or_hide(report.file, SourceRead{report.source_as_read, done});
     view.prompter.show_message(view.window, Prompter::Kind::information, title,
-                               QStringLiteral("Saved to:\n") + to_qstring(report.outcome.written));
+                               QStringLiteral("Saved to:\n") + shown_path(report.outcome.written));
+}
+
+bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation, Prompter& prompter,
+                          QWidget* window) {
+    if (confirmation == nullptr || entry->text() == confirmation->text()) return true;
+    prompter.show_message(window, Prompter::Kind::warning, QStringLiteral("Passwords differ"),
+                          QStringLiteral("The two password entries differ. Nothing was encrypted."),
+                          QStringLiteral("Type the same password in both."));
+    return false;
 }
 
 }  // namespace cloakwing

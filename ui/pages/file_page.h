@@ -3,7 +3,8 @@
 // them: judge the password and hand the list to the core's batch.
 //
 // One tab page: a caption, a masked password entry and a drop zone, stacked and centred. The
-// Encrypt and Decrypt pages are the same shape with their own texts.
+// Encrypt and Decrypt pages are the same shape with their own texts; the Encrypt page also
+// asks for the password a second time, since a typo there seals a file no one can open.
 
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,15 @@ class QLineEdit;
 namespace cloakwing {
 
 class DropZone;
+class Prompter;
+
+// The second entry of a page that asks for the password twice; none where `entry_name` is
+// empty.
+struct ConfirmationText {
+    QString caption;
+    QString entry_name;
+    QString entry_accessible_name;
+};
 
 struct FilePageText {
     QString caption;
@@ -23,6 +33,7 @@ struct FilePageText {
     QString drop_text;
     QString drop_name;
     QString drop_accessible_name;
+    ConfirmationText confirmation = {};
 };
 
 class FilePage final : public QWidget {
@@ -32,14 +43,23 @@ class FilePage final : public QWidget {
     FilePage(const FilePageText& text, QWidget* tab);
 
     QLineEdit* password_entry() const { return entry_; }
+    // Null on a page that asks once.
+    QLineEdit* confirmation_entry() const { return confirmation_; }
     DropZone* drop_zone() const { return drop_; }
 
   private:
     QLineEdit* entry_;
+    QLineEdit* confirmation_ = nullptr;
     DropZone* drop_;
 };
 
 // The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
 SecretBytes password_of(const QLineEdit* entry);
+
+// Whether the two entries hold the same password. When they do not, shows the warning box
+// that says so and nothing was done; both entries keep their text, for the user to see which
+// one to retype.
+[[nodiscard]] bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation,
+                                        Prompter& prompter, QWidget* window);
 
 }  // namespace cloakwing

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <system_error>
@@ -83,8 +84,11 @@ void hold_dialog_buttons(const QWidget* window) {
 
 CascadeArea cascade_area(const QWidget* window, const QTabWidget* tabs) {
     const QWidget* zone = tabs->currentWidget()->findChild<DropZone*>();
-    return {window->screen()->availableGeometry(), window->frameGeometry(),
-            zone != nullptr ? QRect(zone->mapToGlobal(QPoint(0, 0)), zone->size()) : QRect()};
+    const QRect frame = window->frameGeometry(), inside = window->geometry();
+    return {window->screen()->availableGeometry(), frame,
+            zone != nullptr ? QRect(zone->mapToGlobal(QPoint(0, 0)), zone->size()) : QRect(),
+            QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                     frame.right() - inside.right(), frame.bottom() - inside.bottom())};
 }
 
 }  // namespace
@@ -149,6 +153,9 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
 
     build_encrypt_tab();
     build_decrypt_tab();
+    // A password typed as soon as the window is up goes where it is asked for, not to the
+    // tab bar, which would otherwise be first to take the keyboard.
+    encrypt_password_entry->setFocus(Qt::OtherFocusReason);
     // Last: set on the finished tree, the sheet is applied in one pass rather than to every
     // widget as it is added, which is cheaper at start-up.
     setStyleSheet(light_blue_style_sheet());
@@ -164,13 +171,14 @@ void CloakerApp::ask_delete_or_hide(const std::filesystem::path& file,
                 !may_delete(original, *read, *prompter, this)) {
                 return;
             }
-            const bool box_can_help = action == OriginalAction::remove || can_hide_files();
-            if (auto done = callback(original, action); !done && box_can_help) {
+            if (auto done = callback(original, action); !done) {
                 const FailureNotice notice = failure_notice(original, action, done.failure());
                 prompter->show_message(this, Prompter::Kind::warning, notice.title, notice.text);
             }
         });
-    const QPoint place = cascade_position(cascade_area(this, tabs), dialog->frameSize(),
+    // Its contents' size: not yet shown, the dialog has no frame, and its frame is taken to
+    // be the main window's.
+    const QPoint place = cascade_position(cascade_area(this, tabs), dialog->size(),
                                           open_dialog_places(this), QCursor::pos(screen()));
     dialog->setProperty(kCascadePlace, place);
     dialog->move(place);

@@ -26,6 +26,7 @@ class QTabWidget;
 namespace cloakwing {
 
 class DropZone;
+class FilePage;
 struct PageDescription;
 
 // What start-up settles before the window is built.
@@ -63,14 +64,19 @@ class CloakerApp final : public QWidget {
     void build_decrypt_tab();
     using DropHandler = void (CloakerApp::*)(const PathList&);
     // Fills `tab` with the page `page` describes; its entry and its drop zone.
-    std::pair<QLineEdit*, DropZone*> build_tab(QWidget* tab, const PageDescription& page,
-                                               DropHandler on_drop);
+    FilePage* build_tab(QWidget* tab, const PageDescription& page, DropHandler on_drop);
     // Drops, and files chosen after a click, reach the page's handler queued: the drop
     // finishes first, so the file manager is not kept waiting while boxes and jobs run.
     void connect_drop_zone(DropZone* zone, DropHandler on_drop, const PageDescription& page);
     // Judges the password in `entry` by the page's rule, runs the drop's files and shows each
     // outcome the page's way; the entry is cleared once the whole list is done.
-    void run_drop(QLineEdit* entry, const PageDescription& page, const BatchRequest& request);
+    // A page's password entry and, where it asks twice, its confirmation.
+    struct PageEntries {
+        QLineEdit* password;
+        QLineEdit* confirmation;
+    };
+    void run_drop(const PageEntries& entries, const PageDescription& page,
+                  const BatchRequest& request);
 
     std::filesystem::path encryption_folder;
     std::filesystem::path decryption_folder;
@@ -79,6 +85,7 @@ class CloakerApp final : public QWidget {
     QWidget* encrypt_tab = nullptr;
     QWidget* decrypt_tab = nullptr;
     QLineEdit* encrypt_password_entry = nullptr;
+    QLineEdit* encrypt_confirm_entry = nullptr;
     DropZone* encrypt_drop = nullptr;
     QLineEdit* decrypt_password_entry = nullptr;
     DropZone* decrypt_drop = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -24,7 +25,18 @@ Result<AppSetup> enter_working_folder(const AppLocation& location) {
                     QString::fromLatin1(kLogoFileName)};
 }
 
+void keep_no_settings() {
+    // No folder can be made inside /dev/null, not even by root, so every write fails and
+    // nothing lands in the home folder. Where the settings are the registry (Windows) or
+    // the system's preferences (macOS), this does not reach them.
+    const QString nowhere = QStringLiteral("/dev/null/cloakwing-keeps-no-settings");
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+    }
+}
+
 Result<std::unique_ptr<CloakerApp>> start_main_window() {
+    keep_no_settings();
     const auto location =
         locate_app(QCoreApplication::applicationDirPath(),
                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -33,9 +45,18 @@ Result<std::unique_ptr<CloakerApp>> start_main_window() {
     return CloakerApp::create(setup.value(), std::make_unique<DialogPrompter>());
 }
 
-int start_failed(const Failure& failure) {
+int start_failed(const Failure& failure, Prompter& prompter) {
     std::fprintf(stderr, "Cloakwing cannot start: %s\n", failure.text.c_str());
+    // The reason may name a folder, and a folder's name may hold anything.
+    prompter.show_message(nullptr, Prompter::Kind::error, QStringLiteral("Cloakwing cannot start"),
+                          QStringLiteral("Cloakwing cannot start:\n") +
+                              shown_text(QString::fromStdString(failure.text)));
     return 1;
+}
+
+int start_failed(const Failure& failure) {
+    DialogPrompter prompter;
+    return start_failed(failure, prompter);
 }
 
 }  // namespace cloakwing

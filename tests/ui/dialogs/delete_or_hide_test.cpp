@@ -51,6 +51,8 @@ class DeleteOrHideTest : public QObject {
     void long_names_are_shown_whole();
     void buttons_act_on_the_full_path_and_close_data();
     void buttons_act_on_the_full_path_and_close();
+    void hide_lists_the_name_where_file_managers_look();
+    void a_hide_that_fails_is_told_in_a_box();
     void closing_leaves_the_file_alone_data();
     void closing_leaves_the_file_alone();
     void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
@@ -101,7 +103,7 @@ void DeleteOrHideTest::delete_removes_only_what_was_processed() {
     auto [app, prompter] = open_app(work);
     app->show();
     const fs::path file = work.file("report.txt", "first version\n");
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     drop_files(zone(*app, "encrypt_drop"), {qs(file)});
     QCOMPARE(prompter->messages.size(), 1u);  // "Encrypted"
     prompter->messages.clear();
@@ -204,12 +206,13 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close_data() {
     QTest::newRow("delete, a folder with files now in its place")
         << "delete_button" << false << true << true << "Delete error: "
         << "Delete error" << QStringList{"Directory not empty.", "The file is still there."};
-#if defined(__linux__)
-    // No hidden mark on Linux: hiding is refused with a console line only, and the file
-    // stays as it was.
-    QTest::newRow("hide") << "hide_button" << true << false << true << "Hide error: "
+    // Hidden, not gone: the file stays where it is.
+    QTest::newRow("hide") << "hide_button" << true << false << true << ""
                           << "" << QStringList();
-#endif
+    QTest::newRow("hide a file already gone")
+        << "hide_button" << false << false << false << "Hide error: "
+        << "Hide error"
+        << QStringList{"No such file or directory.", "if it was moved, it is not hidden."};
 }
 
 void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
@@ -257,6 +260,54 @@ void DeleteOrHideTest::buttons_act_on_the_full_path_and_close() {
         QVERIFY2(box.text.contains(part), qPrintable(box.text));
     }
     QCOMPARE(box.open_dialogs, 0);  // closed first, so it cannot hide the box
+}
+
+void DeleteOrHideTest::hide_lists_the_name_where_file_managers_look() {
+#if defined(_WIN32) || defined(__APPLE__)
+    QSKIP("the file carries its own hidden mark here");
+#endif
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("sub/report.pdf");
+    work.file("sub/.hidden", "notes.txt\n");
+    app->ask_delete_or_hide(file);
+    click_button(newest_dialog_for(file), "hide_button");
+    QVERIFY(prompter->messages.empty());
+    QVERIFY(fs::exists(file));
+    std::ifstream list(work.root() / "sub/.hidden");
+    const std::string listed((std::istreambuf_iterator<char>(list)),
+                             std::istreambuf_iterator<char>());
+    QCOMPARE(listed, std::string("notes.txt\nreport.pdf\n"));
+}
+
+// Whatever the platform, a Hide that did not happen says so where the user looks: a file
+// taken for hidden but still in plain view is a slip waiting to happen.
+void DeleteOrHideTest::a_hide_that_fails_is_told_in_a_box() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+#if defined(_WIN32) || defined(__APPLE__)
+    const fs::path file = work.root() / "gone.txt";
+    const QString reason;
+#else
+    // No list line can hold this name.
+    const fs::path file = work.file(QStringLiteral("two\nlines.txt"));
+    const QString reason = QStringLiteral("line break");
+#endif
+    app->ask_delete_or_hide(file);
+    const std::string console =
+        capture_stdout([&] { click_button(newest_dialog_for(file), "hide_button"); });
+
+    QCOMPARE(program_lines_of(console).size(), 1u);
+    QCOMPARE(prompter->messages.size(), 1u);
+    const ShownMessage& box = prompter->messages[0];
+    QCOMPARE(box.kind, Prompter::Kind::warning);
+    QCOMPARE(box.title, QStringLiteral("Hide error"));
+    QVERIFY2(box.text.contains(shown_path(file)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QLatin1Char('\n') + QStringLiteral("lines.txt")),
+             qPrintable(box.text));
 }
 
 void DeleteOrHideTest::closing_leaves_the_file_alone_data() {

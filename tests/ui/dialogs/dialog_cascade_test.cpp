@@ -38,6 +38,8 @@ class DialogCascadeTest : public QObject {
     void cascade_position();
     void many_dialogs_never_share_a_place_data();
     void many_dialogs_never_share_a_place();
+    void every_place_keeps_the_framed_dialog_on_the_screen_data();
+    void every_place_keeps_the_framed_dialog_on_the_screen();
     void open_dialogs_can_all_be_seen_and_leave_the_drop_zone_free();
 };
 
@@ -113,6 +115,44 @@ void DialogCascadeTest::many_dialogs_never_share_a_place() {
         QVERIFY(screen.contains(QRect(place, dialog)));
         QVERIFY(!QRect(place, dialog).contains(pointer));
         taken.push_back(place);
+    }
+}
+
+void DialogCascadeTest::every_place_keeps_the_framed_dialog_on_the_screen_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QMargins>("frame");
+    // A title bar and thin borders, as openbox draws them; and a thick one.
+    for (const QMargins& frame : {QMargins(1, 20, 1, 1), QMargins(4, 30, 4, 4)}) {
+        for (const QRect& screen :
+             {QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768), QRect(0, 0, 1280, 1024)}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2, title bar %3")
+                                         .arg(screen.width())
+                                         .arg(screen.height())
+                                         .arg(frame.top())))
+                << screen << frame;
+        }
+    }
+}
+
+// The dialog is measured before it is shown, when it has no frame yet: the frame the main
+// window got counts as well, so the last place down does not end below the screen.
+void DialogCascadeTest::every_place_keeps_the_framed_dialog_on_the_screen() {
+    QFETCH(QRect, screen);
+    QFETCH(QMargins, frame);
+    const QSize contents(320, 130);
+    const QRect window(QPoint((screen.width() - 620) / 2, (screen.height() - 520) / 2) -
+                           QPoint(frame.left(), frame.top()),
+                       QSize(620, 520).grownBy(frame));
+    const CascadeArea area{
+        screen, window, {window.left() + 90, window.top() + 275, 440, 130}, frame};
+    const std::vector<QPoint> places = cloakwing::cascade_places(area, contents);
+    QVERIFY(places.size() > 10);
+    for (const QPoint& place : places) {
+        const QRect framed(place, contents.grownBy(frame));
+        QVERIFY2(screen.contains(framed), qPrintable(QStringLiteral("frame at %1,%2 ends at %3")
+                                                         .arg(place.x())
+                                                         .arg(place.y())
+                                                         .arg(framed.bottom())));
     }
 }
 

@@ -46,6 +46,7 @@ class ProgressWindowTest : public QObject {
     void batch_and_cancel_texts();
     void window_measures_on_its_clock();
     void long_name_keeps_its_start_and_extension();
+    void name_that_reads_as_another_is_shown_escaped();
     void job_shows_its_place_in_the_batch_once();
     void reading_back_is_a_stage_of_its_own_with_its_cancel();
 };
@@ -142,6 +143,14 @@ void ProgressWindowTest::window_measures_on_its_clock() {
     QCOMPARE(label_text(window, "progress_text"), QStringLiteral("Decrypting big.iso.enc"));
     QCOMPARE(label_text(window, "progress_batch"), QStringLiteral("File 2 of 3"));
     window.grab().save(QCoreApplication::applicationDirPath() + "/progress_window.png");
+}
+
+void ProgressWindowTest::name_that_reads_as_another_is_shown_escaped() {
+    ProgressWindow window(nullptr, JobText(QStringLiteral("Encrypting invoice_\u202Efdp.exe"),
+                                           QStringLiteral("/home/me/invoice_\u202Efdp.exe")));
+    auto* text = window.findChild<QLabel*>(QStringLiteral("progress_text"));
+    QCOMPARE(text->text(), QStringLiteral("Encrypting invoice_\\u202Efdp.exe"));
+    QCOMPARE(text->toolTip(), QStringLiteral("/home/me/invoice_\\u202Efdp.exe"));
 }
 
 void ProgressWindowTest::job_shows_its_place_in_the_batch_once() {

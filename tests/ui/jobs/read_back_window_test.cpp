@@ -22,7 +22,7 @@ class ReadBackWindowTest : public QObject {
 void ReadBackWindowTest::a_file_that_reads_back_intact_is_offered_for_deletion() {
     Workspace work;
     auto [app, prompter] = open_app(work);
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     // Damage that starts past the end of any file here: the read-back happens and finds all.
     const cloakwing::test::ReadBackFault far_away(cloakwing::test::ReadBackDamage::flipped_byte,
                                                   1u << 30);
@@ -36,7 +36,7 @@ void ReadBackWindowTest::a_file_that_reads_back_otherwise_gets_an_error_box_and_
     Workspace work;
     auto [app, prompter] = open_app(work);
     const fs::path plain = work.file(QStringLiteral("a.txt"));
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     std::string console;
     {
         const cloakwing::test::ReadBackFault fault(cloakwing::test::ReadBackDamage::flipped_byte,

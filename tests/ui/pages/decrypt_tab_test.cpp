@@ -116,7 +116,8 @@ void DecryptTabTest::wrong_password_shows_error_writes_nothing_and_clears_entry(
     QCOMPARE(
         prompter->messages[0].text,
         QStringLiteral("Failed to decrypt (wrong password or corrupted file):\n") + qs(sealed));
-    QCOMPARE(prompter->messages[0].informative, QStringLiteral("wrong password or corrupted file"));
+    // Said once: the text names it already, so the line below has nothing to add.
+    QCOMPARE(prompter->messages[0].informative, QString());
     // Named as the command line names it, so five failures are five different lines.
     QCOMPARE(program_lines_of(console),
              std::vector<std::string>{"Decryption error: " + sealed.string() +
@@ -138,7 +139,7 @@ void DecryptTabTest::names_that_are_no_utf8_go_both_ways() {
                                  QByteArray::fromStdString(path.string()).toPercentEncoding("/"));
     };
 
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     drop_urls(zone(*app, "encrypt_drop"), {url_of(plain)});
     const fs::path sealed = app->encryption_folder_path() / (name + ".enc");
     QVERIFY(fs::is_regular_file(sealed));

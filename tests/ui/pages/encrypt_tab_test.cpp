@@ -1,15 +1,17 @@
 // What the user sees when files land on the Encrypt tab, and the password checks of both tabs.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "core/files/shown_name.h"
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
-#include "ui/pages/drop_zone.h"
 #include "ui/jobs/progress_window.h"
+#include "ui/pages/drop_zone.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -24,8 +26,12 @@ class EncryptTabTest : public QObject {
     void encrypt_shows_dialog_then_box_per_file_and_clears_entry_after_the_last();
     void refusals_keep_the_entry_and_touch_nothing_data();
     void refusals_keep_the_entry_and_touch_nothing();
+    void differing_confirmation_touches_no_file_and_keeps_both_entries_data();
+    void differing_confirmation_touches_no_file_and_keeps_both_entries();
     void encrypt_skips_what_is_not_a_file_silently();
     void odd_names_arrive_whole();
+    void names_that_could_mislead_are_shown_escaped_data();
+    void names_that_could_mislead_are_shown_escaped();
     void non_local_urls_are_not_taken();
     void encrypt_failure_is_reported_and_the_list_goes_on();
     void cancel_abandons_the_file_and_the_rest();
@@ -39,7 +45,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
     const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt")),
                                qs(work.file("c.txt"))};
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), files); });
 
@@ -56,6 +62,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.observed, kStrong);    // not cleared while the list is still going
     }
     QVERIFY(password->text().isEmpty());
+    QVERIFY(entry(*app, "encrypt_confirm_entry")->text().isEmpty());
     QVERIFY(program_lines_of(console).empty());
     for (const QString& file : files) QVERIFY(fs::exists(file.toStdString()));  // sources stay
 }
@@ -117,6 +124,40 @@ void EncryptTabTest::refusals_keep_the_entry_and_touch_nothing() {
     QCOMPARE(open_dialog_count(), 0);
 }
 
+void EncryptTabTest::differing_confirmation_touches_no_file_and_keeps_both_entries_data() {
+    QTest::addColumn<QString>("confirmation");
+    QTest::newRow("not typed") << QString();
+    QTest::newRow("one letter off") << QStringLiteral("Secret!2");
+    QTest::newRow("a blank more") << kStrong + QLatin1Char(' ');
+    QTest::newRow("letter case") << QStringLiteral("secret!1");
+}
+
+void EncryptTabTest::differing_confirmation_touches_no_file_and_keeps_both_entries() {
+    QFETCH(QString, confirmation);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path plain = work.file("a.txt");
+    QLineEdit* password = entry(*app, "encrypt_password_entry");
+    QLineEdit* confirm = entry(*app, "encrypt_confirm_entry");
+    QCOMPARE(confirm->echoMode(), QLineEdit::Password);
+
+    type_password(password, kStrong);
+    type_password(confirm, confirmation);
+    drop_files(zone(*app, "encrypt_drop"), {qs(plain)});
+
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].kind, Kind::warning);
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("Passwords differ"));
+    QVERIFY(prompter->messages[0].text.contains(QStringLiteral("differ")));
+    QVERIFY(prompter->messages[0].text.contains(QStringLiteral("Nothing was encrypted")));
+    QCOMPARE(password->text(), kStrong);
+    QCOMPARE(confirm->text(), confirmation);
+    QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());
+    QCOMPARE(work.entries(work.root()),
+             (QStringList{"DecryptedFiles/", "EncryptedFiles/", "a.txt", "icon.png"}));
+    QCOMPARE(open_dialog_count(), 0);
+}
+
 void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     Workspace work;
     auto [app, prompter] = open_app(work);
@@ -125,7 +166,7 @@ void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     const QString plain = qs(work.file("real.txt"));
     QLineEdit* password = entry(*app, "encrypt_password_entry");
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console = capture_stdout([&] {
         drop_files(zone(*app, "encrypt_drop"), {folder, missing, plain});
     });
@@ -143,7 +184,7 @@ void EncryptTabTest::odd_names_arrive_whole() {
     const QString name = QStringLiteral("my {odd} \"file\" 'ü ñ 東京' #1%20.txt");
     const QString plain = qs(work.file(name));
 
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     drop_files(zone(*app, "encrypt_drop"), {plain});
 
     QCOMPARE(prompter->messages.size(), 1u);
@@ -153,6 +194,58 @@ void EncryptTabTest::odd_names_arrive_whole() {
     auto* dialog = app->findChild<DeleteOrHideDialog*>();
     QVERIFY(dialog != nullptr);
     QCOMPARE(qs(dialog->file_path()), plain);
+}
+
+void EncryptTabTest::names_that_could_mislead_are_shown_escaped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("invoice_\u202Efdp.exe") << QStringLiteral("invoice_\\u202Efdp.exe");
+    QTest::newRow("isolate and zero-width space")
+        << QStringLiteral("a\u2067b\u200B.txt") << QStringLiteral("a\\u2067b\\u200B.txt");
+    QTest::newRow("line break") << QStringLiteral("new\nline.txt")
+                                << QStringLiteral("new\\nline.txt");
+    QTest::newRow("terminal title sequence")
+        << QStringLiteral("x\x1b]0;owned\x07.txt") << QStringLiteral("x\\x1b]0;owned\\x07.txt");
+}
+
+// In the dialog, the boxes and the console line, a name shows what it holds, and the console
+// line is the command line's, so it cannot retitle the terminal that started the window.
+void EncryptTabTest::names_that_could_mislead_are_shown_escaped() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    const fs::path plain = work.file(name);
+    const QString folder = qs(work.root()) + QLatin1Char('/');
+
+    type_encryption_password(*app, kStrong);
+    drop_files(zone(*app, "encrypt_drop"), {qs(plain)});
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(
+        prompter->messages[0].text,
+        QStringLiteral("Saved to:\n") + qs(app->encryption_folder_path()) + "/" + shown + ".enc");
+    auto* dialog = app->findChild<DeleteOrHideDialog*>();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Original file:\n") + shown);
+    QCOMPARE(dialog->toolTip(), folder + shown);
+    QCOMPARE(dialog->file_path(), plain);  // and it acts on the file itself
+    dialog->close();
+
+    fs::remove_all(app->encryption_folder_path());
+    work.file("EncryptedFiles", "a file where the folder was");
+    type_encryption_password(*app, kStrong);
+    const std::string console =
+        capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), {qs(plain)}); });
+    QCOMPARE(prompter->messages.size(), 2u);
+    QCOMPARE(prompter->messages[1].text, QStringLiteral("Failed to encrypt:\n") + folder + shown);
+    const auto lines = program_lines_of(console);
+    QCOMPARE(lines.size(), 1u);
+    QVERIFY2(lines[0].starts_with("Encryption error: " + printable(plain.string()) + ": "),
+             lines[0].c_str());
+    for (const char control : {'\x1b', '\x07'})
+        QVERIFY(lines[0].find(control) == std::string::npos);
 }
 
 void EncryptTabTest::non_local_urls_are_not_taken() {
@@ -172,7 +265,7 @@ void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
     const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt"))};
     QLineEdit* password = entry(*app, "encrypt_password_entry");
 
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
     const std::string console =
         capture_stdout([&] { drop_files(zone(*app, "encrypt_drop"), files); });
 
@@ -203,7 +296,7 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
     const QStringList files = {qs(work.file("a.txt", QByteArray(32 << 20, 'a'))),
                                qs(work.file("b.txt"))};
     QLineEdit* password = entry(*app, "encrypt_password_entry");
-    type_password(password, kStrong);
+    type_encryption_password(*app, kStrong);
 
     bool main_window_took_input = true;
     int jobs_seen = 0;

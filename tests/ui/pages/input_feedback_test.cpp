@@ -12,8 +12,8 @@
 
 #include "tests/ui/support/ui_fixture.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
-#include "ui/pages/drop_zone.h"
 #include "ui/dialogs/focus_return.h"
+#include "ui/pages/drop_zone.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -34,7 +34,8 @@ class ActivationThief {
     QString operator()() {
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        // Whether it got the activation shows in what the test then sees of the window.
+        static_cast<void>(QTest::qWaitForWindowActive(&window));
         return {};
     }
 
@@ -118,7 +119,7 @@ void InputFeedbackTest::focus_returns_to_the_dialog_holding_the_grab() {
     auto [app, prompter] = open_app(work);
     app->show();
     QVERIFY(QTest::qWaitForWindowActive(app.get()));
-    type_password(entry(*app, "encrypt_password_entry"), kStrong);
+    type_encryption_password(*app, kStrong);
     prompter->observe = drop_focus;
 
     drop_files(zone(*app, "encrypt_drop"), {qs(work.file("a.txt"))});

@@ -12,26 +12,28 @@
 
 namespace cloakwing::testing {
 
-std::string capture_stdout(const std::function<void()>& action) {
-    std::fflush(stdout);
+namespace {
+
+std::string capture(int descriptor, std::FILE* stream, const std::function<void()>& action) {
+    std::fflush(stream);
     std::string name =
         (std::filesystem::temp_directory_path() / "cloakwing-stdout-XXXXXX").string();
     const int file = mkstemp(name.data());
     if (file < 0) throw std::runtime_error("cannot make a capture file");
     unlink(name.c_str());
-    const int saved = dup(STDOUT_FILENO);
-    dup2(file, STDOUT_FILENO);
+    const int saved = dup(descriptor);
+    dup2(file, descriptor);
     try {
         action();
     } catch (...) {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
+        std::fflush(stream);
+        dup2(saved, descriptor);
         close(saved);
         close(file);
         throw;
     }
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
+    std::fflush(stream);
+    dup2(saved, descriptor);
     close(saved);
 
     std::string text;
@@ -41,6 +43,16 @@ std::string capture_stdout(const std::function<void()>& action) {
         text.append(buffer, static_cast<std::size_t>(got));
     close(file);
     return text;
+}
+
+}  // namespace
+
+std::string capture_stdout(const std::function<void()>& action) {
+    return capture(STDOUT_FILENO, stdout, action);
+}
+
+std::string capture_stderr(const std::function<void()>& action) {
+    return capture(STDERR_FILENO, stderr, action);
 }
 
 std::vector<std::string> program_lines_of(const std::string& text) {

@@ -93,6 +93,11 @@ void type_password(QLineEdit* entry, const QString& text) {
     QTest::keyClicks(entry, text);
 }
 
+void type_encryption_password(CloakerApp& app, const QString& text) {
+    type_password(entry(app, "encrypt_password_entry"), text);
+    type_password(entry(app, "encrypt_confirm_entry"), text);
+}
+
 void click_button(QWidget* window, const char* name) {
     auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
     if (button == nullptr) throw std::runtime_error(std::string("no button ") + name);

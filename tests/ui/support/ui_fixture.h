@@ -49,6 +49,9 @@ QWidget* zone(CloakerApp& app, const char* name);
 void drop_files(QWidget* target, const QStringList& paths);
 void drop_urls(QWidget* target, const QList<QUrl>& urls);
 void type_password(QLineEdit* entry, const QString& text);
+// Types `text` into the Encrypt page's entry and into its confirmation, as a user does
+// before dropping files to encrypt.
+void type_encryption_password(CloakerApp& app, const QString& text);
 // Clicks the push button called `name` inside `window` once it takes clicks, then lets the
 // window act.
 void click_button(QWidget* window, const char* name);

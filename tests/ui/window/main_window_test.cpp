@@ -1,15 +1,17 @@
 // Start-up: the window, its banner and its two folders.
 
+#include <unistd.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
-#include <unistd.h>
 
 #include "core/files/temporary_files.h"
-#include "ui/window/banner.h"
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/window/banner.h"
+#include "ui/window/startup.h"
 
 using namespace cloakwing;
 using namespace cloakwing::testing;
@@ -18,6 +20,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void window_is_fixed_with_title_and_tabs_in_order();
+    void keyboard_starts_in_the_encryption_password_and_tabs_through_its_confirmation();
     void folders_are_made_and_reused();
     void temporaries_a_crash_left_are_removed_at_start();
     void banner_size_data();
@@ -27,6 +30,7 @@ class MainWindowTest : public QObject {
     void missing_banner_costs_only_the_banner();
     void start_fails_before_any_window_data();
     void start_fails_before_any_window();
+    void failed_start_is_told_in_a_box_and_on_standard_error();
 };
 
 void MainWindowTest::window_is_fixed_with_title_and_tabs_in_order() {
@@ -45,6 +49,25 @@ void MainWindowTest::window_is_fixed_with_title_and_tabs_in_order() {
     QCOMPARE(tabs->tabText(1), QStringLiteral("\U0001F513 Decrypt"));
     QCOMPARE(entry(*app, "encrypt_password_entry")->echoMode(), QLineEdit::Password);
     QVERIFY(!zone(*app, "encrypt_drop")->accessibleName().isEmpty());
+}
+
+void MainWindowTest::
+    keyboard_starts_in_the_encryption_password_and_tabs_through_its_confirmation() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    QLineEdit* password = entry(*app, "encrypt_password_entry");
+    QTRY_COMPARE(QApplication::focusWidget(), password);
+
+    // Typed at once, without a click, the password lands in its entry.
+    QTest::keyClicks(QApplication::focusWidget(), kStrong);
+    QCOMPARE(password->text(), kStrong);
+    // Tab goes on to the confirmation, then to the drop zone.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), entry(*app, "encrypt_confirm_entry"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), zone(*app, "encrypt_drop"));
 }
 
 void MainWindowTest::folders_are_made_and_reused() {
@@ -159,6 +182,31 @@ void MainWindowTest::start_fails_before_any_window() {
     QVERIFY(!app);
     QVERIFY(!app.failure().text.empty());
     QCOMPARE(static_cast<int>(QApplication::topLevelWidgets().size()), windows_before);
+}
+
+void MainWindowTest::failed_start_is_told_in_a_box_and_on_standard_error() {
+    Workspace work;
+    work.file("EncryptedFiles", "in the way");
+    const QString icon = qs(work.png("icon.png", {16, 16}));
+    auto app = CloakerApp::create(AppSetup{work.root(), icon, icon},
+                                  std::make_unique<RecordingPrompter>());
+    QVERIFY(!app);
+    RecordingPrompter prompter;
+
+    int status = 0;
+    const std::string error_stream =
+        capture_stderr([&] { status = start_failed(app.failure(), prompter); });
+
+    QCOMPARE(status, 1);
+    QCOMPARE(program_lines_of(error_stream),
+             std::vector<std::string>{"Cloakwing cannot start: " + app.failure().text});
+    QCOMPARE(prompter.messages.size(), 1u);
+    QCOMPARE(prompter.messages[0].kind, Prompter::Kind::error);
+    QCOMPARE(prompter.messages[0].title, QStringLiteral("Cloakwing cannot start"));
+    // The reason, naming the folder that could not be made.
+    QVERIFY2(prompter.messages[0].text.contains(QString::fromStdString(app.failure().text)),
+             qPrintable(prompter.messages[0].text));
+    QVERIFY(prompter.messages[0].text.contains(QStringLiteral("EncryptedFiles")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,10 +1,10 @@
-#include "cli/console/printable.h"
+#include "core/files/shown_name.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
-namespace cloakwing::cli {
+namespace cloakwing {
 namespace {
 
 // Where the backslash separates folders (Windows) it stays as it is: doubling every one would
@@ -43,12 +43,37 @@ bool is_control(char32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
+// Drawn as nothing, yet they reorder, join or break what is around them.
+bool is_invisible_format(char32_t code_point) {
+    const auto in = [code_point](char32_t first, char32_t last) {
+        return code_point >= first && code_point <= last;
+    };
+    return code_point == 0x061C      // Arabic letter mark
+           || in(0x200B, 0x200F)     // zero-width space, (non-)joiner, LRM, RLM
+           || in(0x2028, 0x202E)     // line and paragraph separators; embeddings, overrides
+           || in(0x2060, 0x2064)     // word joiner and the invisible operators
+           || in(0x2066, 0x2069)     // isolates
+           || code_point == 0xFEFF;  // zero-width no-break space
+}
+
+void append_code_point(std::string& out, char32_t code_point) {
+    char escape[7];
+    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code_point));
+    out += escape;
+}
+
 void append_escape(std::string& out, std::string_view bytes) {
     for (const char c : bytes) {
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default: {
                 char hex[5];
                 std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<std::uint8_t>(c));
@@ -77,6 +102,8 @@ std::string printable(std::string_view utf8) {
             out += "\\\\";
         } else if (is_control(code_point)) {
             append_escape(out, utf8.substr(0, length));
+        } else if (is_invisible_format(code_point)) {
+            append_code_point(out, code_point);
         } else {
             out += utf8.substr(0, length);
         }
@@ -85,4 +112,4 @@ std::string printable(std::string_view utf8) {
     return out;
 }
 
-}  // namespace cloakwing::cli
+}  // namespace cloakwing
