@@ -49,6 +49,10 @@ skipped=(
   'CliReporting.NullEndedOutputGivesTheExactBytes'
   'CliReporting.FailureLinesNameTheirFileEscaped'
   'CliReporting.FailureReasonsAreEscapedToo'
+  # Escapes printed with a backslash ("\u202E"): the wrapper that turns Wine's paths back into
+  # Unix ones turns that backslash into a slash as well. The escaping itself is the core's,
+  # and the core suite runs it under Wine.
+  'CliReporting.NamesThatReadAsOthersAreShownByTheirCharacters'
   # Standard output reaches /dev/full through the wrapper that turns Wine's paths back into
   # Unix ones, so the wrapper meets the full device, not the program.
   'CliReporting.AnOutputThatCannotBeWrittenFailsTheRunAndSaysSo'
