@@ -238,7 +238,9 @@ TEST_P(CliKill, LeavesNothingLastingAtAnyMoment) {
     }
 
     // Most kills land while the output is written; with named temporaries, some must show.
-    if (c.temporaries == Temporaries::named) EXPECT_GT(temporaries_seen_, 0);
+    if (c.temporaries == Temporaries::named) {
+        EXPECT_GT(temporaries_seen_, 0);
+    }
 
     Started last(work_.path(), c, input, folder);
     const int status = last.wait();
