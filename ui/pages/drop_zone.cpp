@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QTimer>
 
 namespace cloakwing {
 namespace {
@@ -38,10 +37,9 @@ class DropZoneAccessible final : public QAccessibleWidget {
             QAccessibleWidget::doAction(action);
             return;
         }
-        // Later, from the event loop: the chooser runs its own loop, and the assistive
-        // technology waits for its press to return.
-        auto* zone = static_cast<DropZone*>(widget());
-        QTimer::singleShot(0, zone, [zone] { emit zone->activated(); });
+        // The window opens the chooser from its event loop, so the press returns at once to
+        // the assistive technology that waits for it.
+        emit static_cast<DropZone*>(widget())->activated();
     }
 
     QStringList keyBindingsForAction(const QString& action) const override {
