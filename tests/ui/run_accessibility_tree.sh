@@ -21,13 +21,12 @@ session_bus_pid= launcher_pid= registry_pid=
 # registry, which the accessibility bus started and which leaves once that bus is gone, and the
 # session bus.
 stop_accessibility() {
-    local pid
     [ -n "$launcher_pid" ] && { kill "$launcher_pid" 2>/dev/null || true; wait "$launcher_pid" 2>/dev/null || true; }
     if [ -n "$registry_pid" ]; then
         for _ in $(seq 50); do kill -0 "$registry_pid" 2>/dev/null || break; sleep 0.1; done
         kill "$registry_pid" 2>/dev/null || true
     fi
-    for pid in $session_bus_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    [ -n "$session_bus_pid" ] && { kill "$session_bus_pid" 2>/dev/null || true; wait "$session_bus_pid" 2>/dev/null || true; }
     launcher_pid= registry_pid= session_bus_pid=
 }
 trap 'stop_session; stop_accessibility; rm -rf "$scratch"' EXIT

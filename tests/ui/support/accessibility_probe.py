@@ -128,8 +128,16 @@ def read_dialog():
     texts = [node.name for node in labels]
     check(any(text.startswith("Original file:\n") for text in texts),
           f"no label names the original file: {texts}")
-    for name in ["Delete", "Hide"]:
-        one(dialog, pyatspi.ROLE_PUSH_BUTTON, name)
+    buttons = [one(dialog, pyatspi.ROLE_PUSH_BUTTON, name) for name in ["Delete", "Hide"]]
+    # They take no press for a moment after the dialog appears; read them once they do.
+    deadline = time.monotonic() + WAIT_SECONDS
+    while None not in buttons and time.monotonic() < deadline:
+        if all(button.getState().contains(pyatspi.STATE_ENABLED) for button in buttons):
+            break
+        time.sleep(0.1)
+    for button in filter(None, buttons):
+        check(press_action(button) is not None,
+              f"{button.name!r} has no press: {action_names(button)}")
     return dialog
 
 
