@@ -16,6 +16,9 @@ packages=(
   # gio: what GLib's file managers take for hidden, asked by the Hide tests.
   libglib2.0-bin
   weston qt6-wayland
+  # The window read through the accessibility tree: a session bus, the AT-SPI buses, the
+  # screen reader's library.
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # The other platforms (scripts/windows-test.sh, scripts/check-platforms.sh) and the Python
   # Fernet peer the Windows program is checked against.
   g++-mingw-w64-x86-64-posix wine64 googletest

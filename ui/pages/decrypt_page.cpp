@@ -50,6 +50,7 @@ const PageDescription& decrypt_page() {
     static const PageDescription page{
         {QStringLiteral("Enter password to decrypt:"), QStringLiteral("decrypt_password_entry"),
          QStringLiteral("Decryption password"),
+         QStringLiteral("At least 4 characters: the password the files were encrypted with."),
          QStringLiteral("\U0001F513  Drag .enc files here to decrypt"),
          QStringLiteral("decrypt_drop"), QStringLiteral("Encrypted files to decrypt")},
         meets_decryption_minimum,

@@ -1,5 +1,7 @@
 #include "ui/pages/drop_zone.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -20,6 +22,37 @@ bool carries_local_files(const QMimeData* data) {
     return data != nullptr && data->hasUrls() && !local_paths(data->urls()).empty();
 }
 
+// To assistive technology the zone is what it does for a user who cannot drag: a push button
+// that opens the file chooser. Drawn as a label, it would otherwise be read as static text.
+class DropZoneAccessible final : public QAccessibleWidget {
+  public:
+    explicit DropZoneAccessible(DropZone* zone) : QAccessibleWidget(zone, QAccessible::Button) {}
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // The window opens the chooser from its event loop, so the press returns at once to
+        // the assistive technology that waits for it.
+        emit static_cast<DropZone*>(widget())->activated();
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* drop_zone_accessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String(DropZone::staticMetaObject.className())) return nullptr;
+    return new DropZoneAccessible(static_cast<DropZone*>(object));
+}
+
 }  // namespace
 
 PathList local_paths(const QList<QUrl>& urls) {
@@ -31,6 +64,12 @@ PathList local_paths(const QList<QUrl>& urls) {
 }
 
 DropZone::DropZone(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    // Once for the program, by the first zone made: Qt asks the factory about every object
+    // whose interface it builds, and keeps the interfaces it made.
+    [[maybe_unused]] static const bool accessible_as_button = [] {
+        QAccessible::installFactory(drop_zone_accessible);
+        return true;
+    }();
     setAcceptDrops(true);
     setAlignment(Qt::AlignCenter);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,6 +1,7 @@
 #pragma once
 // A label that takes files: dropped from the system's file manager, or chosen after a click
-// (or Enter/Space while it has the keyboard focus).
+// (or Enter/Space while it has the keyboard focus, or an assistive technology's press: it is
+// a push button to them).
 
 #include <QLabel>
 #include <QList>

@@ -47,6 +47,8 @@ const PageDescription& encrypt_page() {
         {QStringLiteral("Password (8 chars, 1 uppercase, 1 special):"),
          QStringLiteral("encrypt_password_entry"),
          QStringLiteral("Encryption password"),
+         QStringLiteral("Exactly 8 characters, with at least 1 uppercase letter and 1 special "
+                        "character such as ! or #."),
          QStringLiteral("\U0001F512  Drag files here to encrypt"),
          QStringLiteral("encrypt_drop"),
          QStringLiteral("Files to encrypt"),

@@ -27,10 +27,12 @@ QLabel* make_caption(const QString& text, QWidget* parent) {
     return caption;
 }
 
-QLineEdit* make_entry(const QString& name, const QString& accessible_name, QWidget* parent) {
+QLineEdit* make_entry(const QString& name, const QString& accessible_name,
+                      const QString& description, QWidget* parent) {
     auto* entry = new QLineEdit(parent);
     entry->setObjectName(name);
     entry->setAccessibleName(accessible_name);
+    entry->setAccessibleDescription(description);
     entry->setEchoMode(QLineEdit::Password);
     entry->setFixedWidth(kEntryWidth);
     return entry;
@@ -40,7 +42,7 @@ QLineEdit* make_entry(const QString& name, const QString& accessible_name, QWidg
 
 FilePage::FilePage(const FilePageText& text, QWidget* tab)
     : QWidget(tab),
-      entry_(make_entry(text.entry_name, text.entry_accessible_name, this)),
+      entry_(make_entry(text.entry_name, text.entry_accessible_name, text.entry_description, this)),
       drop_(new DropZone(text.drop_text, this)) {
     auto* caption = make_caption(text.caption, this);
 
@@ -57,7 +59,8 @@ FilePage::FilePage(const FilePageText& text, QWidget* tab)
     column->addSpacing(kSpaceBelowCaption);
     column->addWidget(entry_, 0, Qt::AlignHCenter);
     if (const ConfirmationText& second = text.confirmation; !second.entry_name.isEmpty()) {
-        confirmation_ = make_entry(second.entry_name, second.entry_accessible_name, this);
+        confirmation_ = make_entry(second.entry_name, second.entry_accessible_name,
+                                   text.entry_description, this);
         column->addSpacing(kSpaceAboveConfirmation);
         column->addWidget(make_caption(second.caption, this), 0, Qt::AlignHCenter);
         column->addSpacing(kSpaceBelowCaption);

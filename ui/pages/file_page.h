@@ -30,6 +30,9 @@ struct FilePageText {
     QString caption;
     QString entry_name;  // object names, by which tests find the widgets
     QString entry_accessible_name;
+    // The password rule in words, read out with both entries: the caption says it only to
+    // the eye, shortened.
+    QString entry_description;
     QString drop_text;
     QString drop_name;
     QString drop_accessible_name;

@@ -134,6 +134,8 @@ void CloakerApp::create_widgets(Result<QPixmap> banner) {
         logo = banner.value();
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("logo_banner"));
+        // An image alone is read out as nothing, or as an unnamed graphic.
+        label->setAccessibleName(QStringLiteral("Cloakwing logo"));
         label->setStyleSheet(QStringLiteral("background-color: white;"));
         label->setPixmap(logo);
         label->setGeometry(banner_geometry(logo.deviceIndependentSize().toSize()));
