@@ -115,6 +115,7 @@ run_at() {
             fail "$size: a click on a dialog behind the newest took the keyboard from it"
         [ "$(dialogs_in_stacking_order | tail -1)" = "$newest" ] ||
             fail "$size: a dialog behind the newest came in front of it"
+        [ -n "$shots" ] && take_screenshot "$shots/dialogs_${size}_after_a_click_behind.png"
     fi
 
     # A double-click on the newest dialog's Delete, once its buttons take clicks.
