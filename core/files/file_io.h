@@ -19,6 +19,7 @@
 #include "core/base/result.h"
 #include "core/files/file_identity.h"
 #include "core/files/file_names.h"  // the names these files take, for the callers that show them
+#include "core/files/open_folder.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
@@ -66,7 +67,10 @@ class InputFile {
 // writer is gone. The temporary is readable by its owner only.
 class OutputFile {
   public:
-    static Result<OutputFile> create_in(const std::filesystem::path& folder);
+    // The folder is opened once, and refused as open_folder.h says; every name the file
+    // takes in it is then made relative to that open folder.
+    static Result<OutputFile> create_in(const std::filesystem::path& folder,
+                                        FinalLink link = FinalLink::refuse);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     // Removes the temporary file unless it was committed.
@@ -93,8 +97,8 @@ class OutputFile {
     Status read_back(const ReadBackSink& sink, const ReadProgress& progress);
 
   private:
-    OutputFile(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
-    OutputFile(NamedTemporary temporary, std::filesystem::path folder)
+    OutputFile(int fd, OpenFolder folder) : fd_(fd), folder_(std::move(folder)) {}
+    OutputFile(NamedTemporary temporary, OpenFolder folder)
         : fd_(temporary.fd),
           folder_(std::move(folder)),
           temp_path_(std::move(temporary.path)),
@@ -112,7 +116,7 @@ class OutputFile {
     // Removes and lets go of the mark, once the temporary is gone or renamed.
     void drop_mark();
     int fd_;
-    std::filesystem::path folder_;
+    OpenFolder folder_;
     std::filesystem::path temp_path_;  // empty while the file has no name
     // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
     int mark_fd_ = -1;

@@ -211,25 +211,27 @@ fs::perms creation_mask() {
 // some file systems (some FUSE mounts, network shares) cannot flush folders at all: there the
 // rename is as durable as the file system makes it, as with any other program. Any other
 // refusal, above all EIO after the file system gave up, means the new name may be lost.
-int sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? 0 : -1;
-    int result = ::fsync(fd);
+int sync_folder(const OpenFolder& folder) {
+    if (!folder.flushable()) return 0;
+    int result = ::fsync(folder.fd());
     const int error = errno;
     if (result != 0 &&
         (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)) {
         result = 0;
     }
-    ::close(fd);
     errno = error;
     return result;
 }
 
+int remove_name(const OpenFolder& folder, const fs::path& name) {
+    return ::unlinkat(folder.fd(), name.c_str(), 0);
+}
+
 bool renames_open_files() { return true; }
 
-int create_anonymous(const fs::path& folder) {
+int create_anonymous(const OpenFolder& folder) {
 #if defined(O_TMPFILE)
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return ::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #else
     (void)folder;
     errno = EOPNOTSUPP;
@@ -245,8 +247,9 @@ bool cannot_make_anonymous(int error) {
 
 // The descriptor's own entry under /proc opens the file anew, even one with no name; without
 // /proc (macOS, a chroot), a duplicate shares the offset, which reading at offsets ignores.
-int reopen_for_reading(int fd, const fs::path& name) {
-    if (!name.empty()) return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+int reopen_for_reading(int fd, const OpenFolder& folder, const fs::path& name) {
+    if (!name.empty())
+        return ::openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
     const int reopened = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
     if (reopened >= 0) return reopened;
