@@ -109,7 +109,13 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
     }
     make_blocking(fd);
-    return InputFile(fd, path, facts.identity, facts.permissions);
+    InputFile input(fd, path, facts.identity, facts.permissions);
+    if (facts.coarse_times) {
+        auto key = new_digest_key();
+        if (!key) return key.failure();
+        input.edges_ = std::make_unique<Edges>(key.value());
+    }
+    return input;
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -117,7 +123,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       path_(std::move(other.path_)),
       identity_(other.identity_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_) {}
+      permissions_(other.permissions_),
+      edges_(std::move(other.edges_)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -130,6 +137,42 @@ Failure InputFile::changed_while_read() const {
 bool InputFile::unchanged() const {
     FileFacts now;
     return regular_file_facts(fd_, now) && now.identity == identity_;
+}
+
+// The first edge, then the last, each byte once: a file shorter than two edges is one.
+void InputFile::digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from) {
+    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    const std::uint64_t to = from + bytes.size();
+    const auto take = [&](std::uint64_t begin, std::uint64_t end) {
+        begin = std::max(begin, from);
+        end = std::min(end, to);
+        if (begin < end) {
+            edges_->as_read.update(bytes.subspan(static_cast<std::size_t>(begin - from),
+                                                 static_cast<std::size_t>(end - begin)));
+        }
+    };
+    take(0, std::min(kEdge, size()));
+    take(last_from, size());
+}
+
+bool InputFile::edges_unchanged() {
+    ContentDigest again(edges_->key);
+    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(kEdge, size())));
+    const auto reread = [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t at = begin; at < end;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end - at));
+            const long long got = read_at(fd_, piece.data(), want, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            again.update({piece.data(), static_cast<std::size_t>(got)});
+            at += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    };
+    if (!reread(0, std::min(kEdge, size())) || !reread(last_from, size())) return false;
+    return again.finish() == edges_->as_read.finish();
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -145,11 +188,15 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
         }
         filled += static_cast<std::size_t>(got);
     }
+    const std::uint64_t from = consumed_;
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
     if (consumed_ > size() || (at_end && consumed_ < size())) return changed_while_read();
-    // Rewritten in place, it reads as long as ever: only its times tell.
+    if (edges_) digest_edges({buffer.data(), filled}, from);
+    // Rewritten in place, it reads as long as ever: only its times tell, or where they are
+    // too coarse, its edges read again.
     if (at_end && !unchanged()) return changed_while_read();
+    if (at_end && edges_ && !edges_unchanged()) return changed_while_read();
     return filled;
 }
 

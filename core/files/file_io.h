@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,11 +55,24 @@ class InputFile {
     Failure changed_while_read() const;
     // Whether the file is still the one opened, unchanged.
     bool unchanged() const;
+    // Where times are too coarse to tell (FAT, exFAT, FUSE), the first and last kEdge bytes
+    // are digested as they are read and read again at the end: a rewrite that the times do
+    // not show must still leave those bytes as they were.
+    static constexpr std::uint64_t kEdge = 512 * 1024;
+    struct Edges {
+        DigestKey key;
+        ContentDigest as_read;
+        explicit Edges(const DigestKey& key_in) : key(key_in), as_read(key_in) {}
+    };
+    // The parts of [from, from + bytes.size()) that lie in the edges, in order.
+    void digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from);
+    bool edges_unchanged();
     int fd_;
     std::filesystem::path path_;
     FileIdentity identity_;
     std::uint64_t consumed_ = 0;
     std::filesystem::perms permissions_;
+    std::unique_ptr<Edges> edges_;  // set only where times are coarse
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash

@@ -101,6 +101,22 @@ fs::perms read_write_bits(int fd, mode_t mode) {
     return static_cast<fs::perms>(mode) & kReadWriteBits;
 }
 
+// FAT keeps modification times to 2 seconds and exFAT without a change time; what a FUSE
+// mount keeps depends on the program behind it, so it counts as coarse too.
+bool has_coarse_times(int fd) {
+#if defined(__linux__)
+    constexpr long kExfatMagic = 0x2011BAB0;
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return true;
+    const long type = static_cast<long>(where.f_type);
+    return type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kFuseMagic;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 }  // namespace
 
 // Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
@@ -140,6 +156,7 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     facts.identity = identity_from(info);
     facts.permissions = read_write_bits(fd, info.st_mode);
     facts.fixed_size = !is_kernel_file(fd);
+    facts.coarse_times = has_coarse_times(fd);
     return true;
 }
 

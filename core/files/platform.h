@@ -42,6 +42,9 @@ struct FileFacts {
     std::filesystem::perms permissions = std::filesystem::perms::none;
     // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
     bool fixed_size = true;
+    // True where the file system keeps times too coarse to see a rewrite during a read (FAT's
+    // 2 seconds, exFAT, FUSE mounts such as ntfs-3g and exfat-fuse), and no change time.
+    bool coarse_times = false;
 };
 
 // Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.

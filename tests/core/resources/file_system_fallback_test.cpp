@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/files/file_io.h"
 #include "core/files/temporary_files.h"
@@ -439,6 +440,37 @@ TEST_F(WithoutAnExclusiveRename, AFileSavedOverThePlaceholderIsKeptAndTheOutputF
         << written.failure().text;
     EXPECT_EQ(read_file(folder_ / "notes.txt"), "theirs");
     EXPECT_EQ(listing(folder_), (std::set<std::string>{"notes.txt"}));
+}
+
+using WithCoarseTimes = TempFolderTest;
+
+// Where times cannot show a rewrite (FAT's 2 seconds), a source rewritten at the same size while
+// it is read is caught by reading its first and last chunks again; one left alone reads whole.
+TEST_F(WithCoarseTimes, ASameSizeRewriteDuringTheReadIsCaughtByTheEdgesReadAgain) {
+    constexpr std::size_t kSize = 3u << 20;
+    const std::string original(kSize, 'a');
+    const fs::path source = folder_ / "source.bin";
+    const RefusedCalls kFat{.coarse_times = true};
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "rewritten" : "left alone");
+        write_file(source, original);
+        Refusals refusals(kFat);
+        auto input = InputFile::open(source);
+        ASSERT_TRUE(input.ok()) << input.failure().text;
+        std::vector<std::uint8_t> chunk(1u << 20);
+        ASSERT_TRUE(input.value().read(chunk).ok());
+        if (rewritten) write_file(source, std::string(kSize, 'b'));
+        Result<std::size_t> got = std::size_t{0};
+        do {
+            got = input.value().read(chunk);
+        } while (got.ok() && got.value() > 0);
+        if (rewritten) {
+            ASSERT_FALSE(got.ok());
+            EXPECT_NE(got.failure().text.find("changed while being read"), std::string::npos);
+        } else {
+            EXPECT_TRUE(got.ok()) << got.failure().text;
+        }
+    }
 }
 
 }  // namespace

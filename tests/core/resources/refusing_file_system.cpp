@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +121,24 @@ int unlinkat(int dir, const char* name, int flags) {
     }
     static const auto unlink_file = real<int (*)(int, const char*, int)>("unlinkat");
     return unlink_file(dir, name, flags);
+}
+
+int fstatfs(int fd, struct statfs* where) {
+    static const auto stat_fs = real<int (*)(int, struct statfs*)>("fstatfs");
+    const int result = stat_fs(fd, where);
+    if (result == 0 && refused != nullptr && refused->coarse_times)
+        where->f_type = MSDOS_SUPER_MAGIC;
+    return result;
+}
+
+int fstat(int fd, struct stat* info) {
+    static const auto stat_file = real<int (*)(int, struct stat*)>("fstat");
+    const int result = stat_file(fd, info);
+    if (result == 0 && refused != nullptr && refused->coarse_times && S_ISREG(info->st_mode)) {
+        info->st_mtim = {};
+        info->st_ctim = {};
+    }
+    return result;
 }
 
 int flock(int fd, int operation) {

@@ -21,6 +21,9 @@ struct RefusedCalls {
     // A placeholder, once made, is replaced by another program's file "theirs" under its name,
     // as a program saving that name between the placeholder and the rename would.
     bool save_over_placeholder = false;
+    // Every file lies on FAT (fstatfs) with times that never move (fstat gives 0 for all):
+    // a same-size rewrite within FAT's 2 seconds, as the times show it.
+    bool coarse_times = false;
 };
 
 class Refusals {
