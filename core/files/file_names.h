@@ -23,6 +23,7 @@ bool is_encrypted_file_name(std::string_view name);
 // When the result would pass `longest` bytes, the stem is shortened at a character boundary
 // to fit; the extension and the number stay.
 inline constexpr std::size_t kAnyNameLength = std::string_view::npos;
-std::string numbered_name(std::string_view name, int number, std::size_t longest = kAnyNameLength);
+std::string numbered_name(std::string_view name, int number,
+                          std::size_t longest = kAnyNameLength);
 
 }  // namespace cloakwing

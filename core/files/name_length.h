@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/base/result.h"
 #include "core/files/file_names.h"
+#include "core/base/result.h"
 
 namespace cloakwing {
 

@@ -1,10 +1,9 @@
 // Runs sharing an output folder: one that is done leaves a folder another run holds, and the
 // last one removes it if it made it and it stayed empty. Built for Windows too, where the hold
 // is a handle that refuses deletion rather than a lock.
-#include "cli/commands/output_folder.h"
-
 #include <gtest/gtest.h>
 
+#include "cli/commands/output_folder.h"
 #include "tests/support/scratch_folder.h"
 
 namespace cloakwing::cli::testing {
