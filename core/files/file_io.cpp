@@ -205,7 +205,7 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
 Result<OutputFile> OutputFile::create_in(const fs::path& path, FinalLink link) {
     auto folder = OpenFolder::open(path, link);
     if (!folder) return folder.failure();
-    remove_abandoned_temporaries(path);
+    remove_abandoned_temporaries(folder.value());
     const int fd = create_anonymous(folder.value());
     if (fd >= 0) return OutputFile(fd, std::move(folder).value());
     if (!cannot_make_anonymous(errno)) {

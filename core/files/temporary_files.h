@@ -44,5 +44,7 @@ bool note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::pa
 // Removes from `folder` those of our temporaries whose writer is gone, with their marks and
 // recorded placeholders, and nothing else. Best effort: what cannot be looked at is left alone.
 void remove_abandoned_temporaries(const std::filesystem::path& folder);
+// The same in a folder already open, without looking its path up again.
+void remove_abandoned_temporaries(const OpenFolder& folder);
 
 }  // namespace cloakwing

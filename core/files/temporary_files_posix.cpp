@@ -239,14 +239,30 @@ bool note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::pa
     return ::ftruncate(mark_fd, after_text) == 0 && write_at(mark_fd, claim, after_text);
 }
 
-void remove_abandoned_temporaries(const std::filesystem::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+namespace {
+
+void sweep(DIR* dir) {
     if (dir == nullptr) return;
     const int folder_fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (is_our_mark_name(entry->d_name)) remove_if_abandoned(folder_fd, entry->d_name);
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+void remove_abandoned_temporaries(const std::filesystem::path& folder) {
+    sweep(::opendir(folder.c_str()));
+}
+
+// A descriptor of its own for the listing, whose offset the open folder does not share.
+void remove_abandoned_temporaries(const OpenFolder& folder) {
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) ::close(fd);
+    sweep(dir);
 }
 
 }  // namespace cloakwing

@@ -84,4 +84,6 @@ bool note_placeholder(int, int, const std::filesystem::path&) { return true; }
 
 void remove_abandoned_temporaries(const std::filesystem::path&) {}
 
+void remove_abandoned_temporaries(const OpenFolder&) {}
+
 }  // namespace cloakwing
