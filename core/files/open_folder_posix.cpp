@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/files/file_names.h"
 #include "core/files/open_folder.h"
@@ -27,12 +31,36 @@ Failure refused(const std::filesystem::path& folder, const std::string& why) {
     return Failure::io("refusing to write in " + utf8_of(folder) + ": " + why);
 }
 
+// Whether `gid` is the private group of the user `uid` (as Debian gives every user, with a
+// umask of 002): that user's primary group, with no other member. Its write bit lets nobody
+// else in, as ssh on Debian also holds.
+bool private_group_of(uid_t uid, gid_t gid) {
+    constexpr std::size_t kRecordBytes = 16384;
+    std::vector<char> user_record(kRecordBytes), group_record(kRecordBytes);
+    struct passwd user {};
+    struct passwd* found_user = nullptr;
+    struct group group {};
+    struct group* found_group = nullptr;
+    if (::getpwuid_r(uid, &user, user_record.data(), user_record.size(), &found_user) != 0 ||
+        found_user == nullptr || user.pw_gid != gid ||
+        ::getgrgid_r(gid, &group, group_record.data(), group_record.size(), &found_group) != 0 ||
+        found_group == nullptr) {
+        return false;
+    }
+    for (char** member = group.gr_mem; *member != nullptr; ++member) {
+        if (std::strcmp(*member, user.pw_name) != 0) return false;
+    }
+    return true;
+}
+
 // Why the user's files must not go into the folder `info` describes, or nothing.
 std::optional<std::string> unsafe(const struct stat& info) {
     if (info.st_uid != ::geteuid() && info.st_uid != kRoot) {
         return "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
     }
-    const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool group_may_write =
+        (info.st_mode & S_IWGRP) != 0 && !private_group_of(info.st_uid, info.st_gid);
+    const bool others_write = group_may_write || (info.st_mode & S_IWOTH) != 0;
     if (others_write && (info.st_mode & S_ISVTX) == 0) {
         return "others may write to it (mode " + octal(info.st_mode) + ", without the sticky bit)";
     }

@@ -568,14 +568,18 @@ TEST_F(CliFileSafety, OutputFoldersOthersControlAreRefusedWithTheReason) {
         const char* name;
         mode_t mode;
         bool another_owner;
+        bool another_group;   // a group that is not the user's own
         const char* refusal;  // nullptr: the folder is used
     } kCases[] = {
-        {"theirs", 0755, true, "belongs to another user (uid 65533)"},
-        {"theirs-open", 0777, true, "belongs to another user"},
-        {"open", 0777, false, "others may write to it (mode 0777, without the sticky bit)"},
-        {"group", 0775, false, "others may write to it (mode 0775"},
-        {"sticky", 01777, false, nullptr},
-        {"private", 0700, false, nullptr},
+        {"theirs", 0755, true, false, "belongs to another user (uid 65533)"},
+        {"theirs-open", 0777, true, false, "belongs to another user"},
+        {"open", 0777, false, false, "others may write to it (mode 0777, without the sticky bit)"},
+        {"group", 0775, false, true, "others may write to it (mode 0775"},
+        {"sticky", 01777, false, false, nullptr},
+        // Group-writable in a group only the user is in: root's group "root", as a test run by
+        // root sees it, or a user's private group under Debian's umask 002.
+        {"own-group", 0775, false, false, nullptr},
+        {"private", 0700, false, false, nullptr},
     };
     write_file(dir() / "notes.txt", "private notes");
     for (const auto& c : kCases) {
@@ -585,6 +589,14 @@ TEST_F(CliFileSafety, OutputFoldersOthersControlAreRefusedWithTheReason) {
         ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
         if (c.another_owner && ::chown(folder.c_str(), kNobodysId, kNobodysId) != 0) {
             std::printf("skipped %s: giving a folder to another user needs root\n", c.name);
+            continue;
+        }
+        if (c.refusal == nullptr && (c.mode & S_IWGRP) != 0 && ::geteuid() != 0) {
+            std::printf("skipped %s: only root's group is known to have no other member\n", c.name);
+            continue;
+        }
+        if (c.another_group && ::chown(folder.c_str(), ::geteuid(), kNobodysId) != 0) {
+            std::printf("skipped %s: giving a folder to another group needs root\n", c.name);
             continue;
         }
         const CliRun run_in =
