@@ -102,7 +102,9 @@ int run(const Arguments& args) {
     const std::string folder_name = args.output_dir.value_or(
         std::string(encrypting ? kEncryptionFolderName : kDecryptionFolderName));
     catch_interruptions();
-    auto folder = OutputFolder::prepare(path_from_utf8(folder_name));
+    // A folder the user named may be reached through a link; the default one may not.
+    const FinalLink link = args.output_dir ? FinalLink::follow : FinalLink::refuse;
+    auto folder = OutputFolder::prepare(path_from_utf8(folder_name), link);
     if (!folder) {
         print_error("Cannot create output folder " + printable(folder_name) + ": " +
                     printable(folder.failure().text));

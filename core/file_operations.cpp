@@ -272,7 +272,8 @@ Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
     auto output = OutputFile::create_in(folder);
     if (output || when_refused == WhenFolderRefuses::fail) return output;
     refusal = output.failure();
-    return OutputFile::create_in(folder_of(input_path));
+    // The folder of the file the user named: followed through a link as it was named.
+    return OutputFile::create_in(folder_of(input_path), FinalLink::follow);
 }
 
 struct DecryptedFile {

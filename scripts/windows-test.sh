@@ -42,6 +42,10 @@ skipped=(
   'CliFileSafety.OutputsKeepTheirInputsReadAndWriteBitsBothWays'
   'CliFileSafety.OutputsAreNeverWiderThanTheUmaskNorWritableByGroupOrOthers'
   'CliFileSafety.AnAclsMaskIsNotWidenedIntoGroupBits'
+  # Folders judged by their Unix owner and mode bits, and links refused as the last part of a
+  # default folder: Windows keeps the path and judges neither (core/files/open_folder.h).
+  'CliFileSafety.OutputFoldersOthersControlAreRefusedWithTheReason'
+  'CliFileSafety.ALinkAsTheDefaultFolderIsRefusedButANamedOneIsFollowed'
   # Unix sockets and symbolic link loops, which Wine shows a Windows program as I/O errors.
   'CliTest.ASocketOrALoopOfLinksIsSaidForWhatItIs'
   # Names with control characters or backslashes, which no Windows file can have.

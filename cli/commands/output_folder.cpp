@@ -39,6 +39,12 @@ Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made
         const bool created = fs::create_directory(level, error);
         if (error == std::errc::no_such_file_or_directory) return Levels::vanished;
         if (error) return Failure::io(utf8_of(level) + ": " + error.message());
+        // Writable by its owner alone whatever the umask: the core refuses to write in a
+        // folder others may write to.
+        if (created) {
+            fs::permissions(level, fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove, error);
+        }
         // A level made again after another run removed it is still one level of ours.
         if (created && std::find(made.begin(), made.end(), level) == made.end()) {
             made.push_back(level);
@@ -60,8 +66,13 @@ fs::path full_path(const fs::path& path) {
     return absolute.lexically_normal();
 }
 
-Result<OutputFolder> OutputFolder::prepare(const fs::path& folder) {
-    const fs::path absolute = full_path(folder);
+Result<OutputFolder> OutputFolder::prepare(const fs::path& folder, FinalLink link) {
+    fs::path absolute = full_path(folder);
+    std::error_code error;
+    if (link == FinalLink::follow && fs::is_symlink(fs::symlink_status(absolute, error))) {
+        const fs::path target = fs::canonical(absolute, error);
+        if (!error) absolute = target;
+    }
     std::vector<fs::path> made;
     for (int round = 0; round < kPrepareRounds; ++round) {
         auto levels = make_levels(absolute, made);

@@ -12,6 +12,7 @@
 
 #include "core/base/result.h"
 #include "core/files/folder_hold.h"
+#include "core/files/open_folder.h"
 
 namespace cloakwing::cli {
 
@@ -21,8 +22,10 @@ std::filesystem::path full_path(const std::filesystem::path& path);
 class OutputFolder {
   public:
     // `folder` may be relative; the folder kept is absolute, so that the paths printed for
-    // the files in it are too.
-    static Result<OutputFolder> prepare(const std::filesystem::path& folder);
+    // the files in it are too. A folder the user named (FinalLink::follow: --output-dir) may be a
+    // symbolic link, and is kept as the folder it leads to; the default one may not (the core
+    // refuses it when the first file is written, see core/files/open_folder.h).
+    static Result<OutputFolder> prepare(const std::filesystem::path& folder, FinalLink link);
     OutputFolder(OutputFolder&& other) noexcept = default;
     OutputFolder& operator=(OutputFolder&&) = delete;
 

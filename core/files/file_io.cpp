@@ -29,10 +29,11 @@ Failure io_failure(std::string_view what, const fs::path& path, std::error_code 
 constexpr int kMostNumberedNames = 9999;
 
 // Gives the finished file `wanted_name` in `folder`, or the first free numbered form of it,
-// through `claim`, which fails with file_exists when a name is taken.
+// through `claim`, which fails with file_exists when a name is taken; `temporary` is the name
+// the file had until then, if any.
 template <class Claim>
 Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted_name,
-                                 Claim claim) {
+                                 const fs::path& temporary, Claim claim) {
     // Refused before any rename: Windows would write "NUL" to the device and "a." as "a".
     if (const auto problem = refused_name(wanted_name)) {
         return Failure::io("cannot name a file " + std::string(wanted_name) + ": " +
@@ -45,13 +46,23 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
         // Our marks' names are taken, always: the sweep must never find an output under one.
         if (is_our_mark_name(name)) continue;
         const fs::path target = folder / path_from_utf8(name);
-        const std::error_code error = claim(target);
+        const std::error_code error = claim(path_from_utf8(name));
         if (!error) return target;
+        if (error == make_error_code(NamingError::name_taken_meanwhile)) {
+            return Failure::io("cannot name " + utf8_of(target) + ": " + error.message() +
+                               ", which is kept; nothing was written over it");
+        }
+        if (error == make_error_code(NamingError::temporary_left)) {
+            return Failure::io("cannot remove the temporary file " + utf8_of(folder / temporary) +
+                               ", which holds the whole output and is left there for the next "
+                               "run in the folder to remove");
+        }
         if (error == std::errc::filename_too_long) return name_too_long(folder, name);
         if (error != std::errc::file_exists) return io_failure("cannot move to", target, error);
     }
-    return Failure::io("no free name left for " + std::string(wanted_name) + " in " +
-                       utf8_of(folder));
+    return Failure::io("no free name left in " + utf8_of(folder) + ": " + std::string(wanted_name) +
+                       " and every numbered form of it up to (" +
+                       std::to_string(kMostNumberedNames) + ") are taken");
 }
 
 // The file is complete and flushed under `target`, but that name is only lasting once its
@@ -59,7 +70,7 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
 // it. The file is left where it is: it is whole and may well survive, and removing it would be
 // one more change to a folder that just failed, while the source, kept because this is no
 // success, still holds everything.
-Result<fs::path> flush_folder_of(const fs::path& folder, fs::path target) {
+Result<fs::path> flush_folder_of(const OpenFolder& folder, fs::path target) {
     if (sync_folder(folder) != 0) {
         const auto error = last_error();
         return Failure::io("wrote " + utf8_of(target) + " but cannot flush its folder: " +
@@ -98,7 +109,13 @@ Result<InputFile> InputFile::open(const fs::path& path) {
         return Failure::io(utf8_of(path) + " is not a regular file with a fixed size");
     }
     make_blocking(fd);
-    return InputFile(fd, path, facts.identity, facts.permissions);
+    InputFile input(fd, path, facts.identity, facts.permissions);
+    if (facts.coarse_times) {
+        auto key = new_digest_key();
+        if (!key) return key.failure();
+        input.edges_ = std::make_unique<Edges>(key.value());
+    }
+    return input;
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -106,7 +123,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       path_(std::move(other.path_)),
       identity_(other.identity_),
       consumed_(other.consumed_),
-      permissions_(other.permissions_) {}
+      permissions_(other.permissions_),
+      edges_(std::move(other.edges_)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) close_file(fd_);
@@ -119,6 +137,42 @@ Failure InputFile::changed_while_read() const {
 bool InputFile::unchanged() const {
     FileFacts now;
     return regular_file_facts(fd_, now) && now.identity == identity_;
+}
+
+// The first edge, then the last, each byte once: a file shorter than two edges is one.
+void InputFile::digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from) {
+    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    const std::uint64_t to = from + bytes.size();
+    const auto take = [&](std::uint64_t begin, std::uint64_t end) {
+        begin = std::max(begin, from);
+        end = std::min(end, to);
+        if (begin < end) {
+            edges_->as_read.update(bytes.subspan(static_cast<std::size_t>(begin - from),
+                                                 static_cast<std::size_t>(end - begin)));
+        }
+    };
+    take(0, std::min(kEdge, size()));
+    take(last_from, size());
+}
+
+bool InputFile::edges_unchanged() {
+    ContentDigest again(edges_->key);
+    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(kEdge, size())));
+    const auto reread = [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t at = begin; at < end;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end - at));
+            const long long got = read_at(fd_, piece.data(), want, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            again.update({piece.data(), static_cast<std::size_t>(got)});
+            at += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    };
+    if (!reread(0, std::min(kEdge, size())) || !reread(last_from, size())) return false;
+    return again.finish() == edges_->as_read.finish();
 }
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
@@ -134,26 +188,32 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
         }
         filled += static_cast<std::size_t>(got);
     }
+    const std::uint64_t from = consumed_;
     consumed_ += filled;
     // Shorter or longer than at the open: what was read belongs to no one version of it.
     if (consumed_ > size() || (at_end && consumed_ < size())) return changed_while_read();
-    // Rewritten in place, it reads as long as ever: only its times tell.
+    if (edges_) digest_edges({buffer.data(), filled}, from);
+    // Rewritten in place, it reads as long as ever: only its times tell, or where they are
+    // too coarse, its edges read again.
     if (at_end && !unchanged()) return changed_while_read();
+    if (at_end && edges_ && !edges_unchanged()) return changed_while_read();
     return filled;
 }
 
 // ---- writing -----------------------------------------------------------------------------
 
-Result<OutputFile> OutputFile::create_in(const fs::path& folder) {
-    remove_abandoned_temporaries(folder);
-    const int fd = create_anonymous(folder);
-    if (fd >= 0) return OutputFile(fd, folder);
+Result<OutputFile> OutputFile::create_in(const fs::path& path, FinalLink link) {
+    auto folder = OpenFolder::open(path, link);
+    if (!folder) return folder.failure();
+    remove_abandoned_temporaries(folder.value());
+    const int fd = create_anonymous(folder.value());
+    if (fd >= 0) return OutputFile(fd, std::move(folder).value());
     if (!cannot_make_anonymous(errno)) {
-        return io_failure("cannot create a file in", folder, last_error());
+        return io_failure("cannot create a file in", path, last_error());
     }
-    auto temporary = create_locked_temporary(folder);
+    auto temporary = create_locked_temporary(folder.value());
     if (!temporary) return temporary.failure();
-    return OutputFile(std::move(temporary).value(), folder);
+    return OutputFile(std::move(temporary).value(), std::move(folder).value());
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -171,15 +231,25 @@ void OutputFile::discard() {
     // The names go first: closing would drop the locks that keep others from removing them.
     // Where an open file can be neither renamed nor removed (Windows), it is closed first.
     if (!renames_open_files() && fd_ >= 0) close_file(std::exchange(fd_, -1));
-    std::error_code ignored;
-    if (!temp_path_.empty()) fs::remove(std::exchange(temp_path_, {}), ignored);
+    // A temporary that cannot be removed keeps its mark, so that the next run in the folder
+    // takes it for a dead writer's and removes it.
+    bool temporary_gone = true;
+    if (!temp_path_.empty()) {
+        temporary_gone =
+            remove_name(folder_, std::exchange(temp_path_, {}).filename()) == 0 || errno == ENOENT;
+    }
     if (fd_ >= 0) close_file(std::exchange(fd_, -1));
-    drop_mark();
+    if (temporary_gone) {
+        drop_mark();
+    } else if (mark_fd_ >= 0) {
+        close_file(std::exchange(mark_fd_, -1));
+    }
 }
 
 void OutputFile::drop_mark() {
-    std::error_code ignored;
-    if (!mark_path_.empty()) fs::remove(std::exchange(mark_path_, {}), ignored);
+    // A mark that cannot be removed (EIO on FAT) stays until the next output in the folder,
+    // whose sweep finds it unlocked and with no temporary, and removes it.
+    if (!mark_path_.empty()) (void)remove_name(folder_, std::exchange(mark_path_, {}).filename());
     if (mark_fd_ >= 0) close_file(std::exchange(mark_fd_, -1));
 }
 
@@ -195,7 +265,7 @@ Status OutputFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const long long put = write_some(fd_, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return io_failure("cannot write to", folder_, last_error());
+        if (put <= 0) return io_failure("cannot write to", folder_.path(), last_error());
         bytes = bytes.subspan(static_cast<std::size_t>(put));
         written_ += static_cast<std::uint64_t>(put);
     }
@@ -230,10 +300,11 @@ fs::perms output_permissions(fs::perms wanted) {
 }  // namespace
 
 Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progress) {
-    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
+    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_.path(), last_error());
     drop_cached_pages(fd_);
-    const int fd = reopen_for_reading(fd_, temp_path_);
-    if (fd < 0) return io_failure("cannot read back what was written in", folder_, last_error());
+    const int fd = reopen_for_reading(fd_, folder_, temp_path_.filename());
+    if (fd < 0)
+        return io_failure("cannot read back what was written in", folder_.path(), last_error());
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(
         std::min<std::uint64_t>(std::max<std::uint64_t>(written_, 1), kReadBackPiece)));
     std::uint64_t offset = 0;
@@ -245,7 +316,8 @@ Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progr
         }
         const long long got = read_at(fd, piece.data(), piece.size(), offset);
         if (got < 0) {
-            status = io_failure("cannot read back what was written in", folder_, last_error());
+            status =
+                io_failure("cannot read back what was written in", folder_.path(), last_error());
             break;
         }
         if (got == 0) break;
@@ -256,7 +328,7 @@ Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progr
         if (!status) break;
     }
     (void)close_file(fd);
-    if (status && offset != written_) return did_not_read_back(folder_);
+    if (status && offset != written_) return did_not_read_back(folder_.path());
     proven_ = status.ok();
     return status;
 }
@@ -268,30 +340,31 @@ Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requ
     // owner-only until it has its final name: killed before, it must not be left readable.
     if (temp_path_.empty()) (void)set_permissions(fd_, permissions);
     // A full disk may only show at the flush or the close, so both are checked.
-    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
+    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_.path(), last_error());
     return temp_path_.empty() ? commit_anonymous(wanted_name, permissions)
                               : commit_named(wanted_name, permissions);
 }
 
 Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {
     if (!renames_open_files() && close_file(std::exchange(fd_, -1)) != 0) {
-        return io_failure("cannot write to", folder_, last_error());
+        return io_failure("cannot write to", folder_.path(), last_error());
     }
     // Renamed while it is still open and locked, so that no sweeper takes it for abandoned.
-    auto final_path = claim_free_name(folder_, wanted_name, [&](const fs::path& target) {
-        return rename_no_replace(temp_path_, target, [&](int placeholder, const fs::path& to) {
-            note_placeholder(mark_fd_, placeholder, to);
+    auto final_path = claim_free_name(
+        folder_.path(), wanted_name, temp_path_.filename(), [&](const fs::path& target) {
+            return rename_no_replace(folder_, temp_path_.filename(), target,
+                                     [&](int placeholder, const fs::path& to) {
+                                         return note_placeholder(mark_fd_, placeholder, to);
+                                     });
         });
-    });
     if (!final_path) return final_path;
     temp_path_.clear();
     if (fd_ >= 0) (void)set_permissions(fd_, permissions);
     drop_mark();
     if (fd_ >= 0 && close_file(std::exchange(fd_, -1)) != 0) {
         const auto error = last_error();
-        std::error_code ignored;
-        fs::remove(final_path.value(), ignored);
-        return io_failure("cannot write to", folder_, error);
+        (void)remove_name(folder_, final_path.value().filename());
+        return io_failure("cannot write to", folder_.path(), error);
     }
     return flush_folder_of(folder_, std::move(final_path).value());
 }
@@ -302,7 +375,7 @@ Status OutputFile::copy_from(int fd, ContentDigest& copied) {
     for (std::uint64_t offset = 0;;) {
         const long long got = read_at(fd, buffer.data(), buffer.size(), offset);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return io_failure("cannot write to", folder_, last_error());
+        if (got < 0) return io_failure("cannot write to", folder_.path(), last_error());
         if (got == 0) return success();
         offset += static_cast<std::uint64_t>(got);
         copied.update({buffer.data(), static_cast<std::size_t>(got)});
@@ -315,8 +388,8 @@ Status OutputFile::copy_from(int fd, ContentDigest& copied) {
 // Only files made by create_anonymous get here.
 Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::perms permissions) {
     std::error_code unsupported;
-    auto final_path = claim_free_name(folder_, wanted_name, [&](const fs::path& target) {
-        std::error_code error = link_no_replace(fd_, target);
+    auto final_path = claim_free_name(folder_.path(), wanted_name, {}, [&](const fs::path& target) {
+        std::error_code error = link_no_replace(fd_, folder_, target);
         if (is_unsupported(error)) unsupported = error;
         return error;
     });
@@ -338,7 +411,7 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
     const Status status = copy_from(anonymous, copied);
     close_file(anonymous);
     if (!status) return status.failure();
-    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_, last_error());
+    if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_.path(), last_error());
     // What was proven was the file without a name: its copy must be proven again.
     if (proven_) {
         ContentDigest again(digest_key.value());
@@ -348,7 +421,7 @@ Result<fs::path> OutputFile::commit_anonymous(std::string_view wanted_name, fs::
                 return success();
             },
             {});
-        if (!read || again.finish() != copied.finish()) return did_not_read_back(folder_);
+        if (!read || again.finish() != copied.finish()) return did_not_read_back(folder_.path());
     }
     return commit_named(wanted_name, permissions);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "core/base/result.h"
 #include "core/files/file_identity.h"
 #include "core/files/file_names.h"  // the names these files take, for the callers that show them
+#include "core/files/open_folder.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
@@ -53,11 +55,24 @@ class InputFile {
     Failure changed_while_read() const;
     // Whether the file is still the one opened, unchanged.
     bool unchanged() const;
+    // Where times are too coarse to tell (FAT, exFAT, FUSE), the first and last kEdge bytes
+    // are digested as they are read and read again at the end: a rewrite that the times do
+    // not show must still leave those bytes as they were.
+    static constexpr std::uint64_t kEdge = 512 * 1024;
+    struct Edges {
+        DigestKey key;
+        ContentDigest as_read;
+        explicit Edges(const DigestKey& key_in) : key(key_in), as_read(key_in) {}
+    };
+    // The parts of [from, from + bytes.size()) that lie in the edges, in order.
+    void digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from);
+    bool edges_unchanged();
     int fd_;
     std::filesystem::path path_;
     FileIdentity identity_;
     std::uint64_t consumed_ = 0;
     std::filesystem::perms permissions_;
+    std::unique_ptr<Edges> edges_;  // set only where times are coarse
 };
 
 // Where the platform allows, the temporary has no name at all until commit, so that a crash
@@ -66,7 +81,10 @@ class InputFile {
 // writer is gone. The temporary is readable by its owner only.
 class OutputFile {
   public:
-    static Result<OutputFile> create_in(const std::filesystem::path& folder);
+    // The folder is opened once, and refused as open_folder.h says; every name the file
+    // takes in it is then made relative to that open folder.
+    static Result<OutputFile> create_in(const std::filesystem::path& folder,
+                                        FinalLink link = FinalLink::refuse);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     // Removes the temporary file unless it was committed.
@@ -93,8 +111,8 @@ class OutputFile {
     Status read_back(const ReadBackSink& sink, const ReadProgress& progress);
 
   private:
-    OutputFile(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
-    OutputFile(NamedTemporary temporary, std::filesystem::path folder)
+    OutputFile(int fd, OpenFolder folder) : fd_(fd), folder_(std::move(folder)) {}
+    OutputFile(NamedTemporary temporary, OpenFolder folder)
         : fd_(temporary.fd),
           folder_(std::move(folder)),
           temp_path_(std::move(temporary.path)),
@@ -112,7 +130,7 @@ class OutputFile {
     // Removes and lets go of the mark, once the temporary is gone or renamed.
     void drop_mark();
     int fd_;
-    std::filesystem::path folder_;
+    OpenFolder folder_;
     std::filesystem::path temp_path_;  // empty while the file has no name
     // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
     int mark_fd_ = -1;

@@ -101,6 +101,22 @@ fs::perms read_write_bits(int fd, mode_t mode) {
     return static_cast<fs::perms>(mode) & kReadWriteBits;
 }
 
+// FAT keeps modification times to 2 seconds and exFAT without a change time; what a FUSE
+// mount keeps depends on the program behind it, so it counts as coarse too.
+bool has_coarse_times(int fd) {
+#if defined(__linux__)
+    constexpr long kExfatMagic = 0x2011BAB0;
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return true;
+    const long type = static_cast<long>(where.f_type);
+    return type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kFuseMagic;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 }  // namespace
 
 // Non-blocking, so that a FIFO or a device cannot hang the open; the caller then refuses
@@ -140,6 +156,7 @@ bool regular_file_facts(int fd, FileFacts& facts) {
     facts.identity = identity_from(info);
     facts.permissions = read_write_bits(fd, info.st_mode);
     facts.fixed_size = !is_kernel_file(fd);
+    facts.coarse_times = has_coarse_times(fd);
     return true;
 }
 
@@ -211,25 +228,27 @@ fs::perms creation_mask() {
 // some file systems (some FUSE mounts, network shares) cannot flush folders at all: there the
 // rename is as durable as the file system makes it, as with any other program. Any other
 // refusal, above all EIO after the file system gave up, means the new name may be lost.
-int sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? 0 : -1;
-    int result = ::fsync(fd);
+int sync_folder(const OpenFolder& folder) {
+    if (!folder.flushable()) return 0;
+    int result = ::fsync(folder.fd());
     const int error = errno;
     if (result != 0 &&
         (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)) {
         result = 0;
     }
-    ::close(fd);
     errno = error;
     return result;
 }
 
+int remove_name(const OpenFolder& folder, const fs::path& name) {
+    return ::unlinkat(folder.fd(), name.c_str(), 0);
+}
+
 bool renames_open_files() { return true; }
 
-int create_anonymous(const fs::path& folder) {
+int create_anonymous(const OpenFolder& folder) {
 #if defined(O_TMPFILE)
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return ::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #else
     (void)folder;
     errno = EOPNOTSUPP;
@@ -245,8 +264,9 @@ bool cannot_make_anonymous(int error) {
 
 // The descriptor's own entry under /proc opens the file anew, even one with no name; without
 // /proc (macOS, a chroot), a duplicate shares the offset, which reading at offsets ignores.
-int reopen_for_reading(int fd, const fs::path& name) {
-    if (!name.empty()) return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+int reopen_for_reading(int fd, const OpenFolder& folder, const fs::path& name) {
+    if (!name.empty())
+        return ::openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
     const int reopened = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
     if (reopened >= 0) return reopened;

@@ -91,11 +91,18 @@ int close_file(int fd) { return _close(fd); }
 fs::perms creation_mask() { return fs::perms::none; }
 
 // NTFS has no folder flush; MOVEFILE_WRITE_THROUGH serves.
-int sync_folder(const fs::path&) { return 0; }
+int sync_folder(const OpenFolder&) { return 0; }
+
+int remove_name(const OpenFolder& folder, const fs::path& name) {
+    std::error_code error;
+    if (fs::remove(folder.path() / name, error)) return 0;
+    errno = error ? error.value() : ENOENT;
+    return -1;
+}
 
 bool renames_open_files() { return false; }
 
-int create_anonymous(const fs::path&) {
+int create_anonymous(const OpenFolder&) {
     errno = ENOSYS;
     return -1;
 }
@@ -103,8 +110,10 @@ int create_anonymous(const fs::path&) {
 bool cannot_make_anonymous(int error) { return error == ENOSYS; }
 
 // Every temporary on Windows has a name; a duplicate serves where it has none.
-int reopen_for_reading(int fd, const fs::path& name) {
-    if (!name.empty()) return _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+int reopen_for_reading(int fd, const OpenFolder& folder, const fs::path& name) {
+    if (!name.empty()) {
+        return _wopen((folder.path() / name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    }
     return _dup(fd);
 }
 

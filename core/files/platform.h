@@ -14,6 +14,7 @@
 
 #include "core/base/result.h"
 #include "core/files/file_identity.h"
+#include "core/files/open_folder.h"
 
 #if defined(_WIN32)
 struct _BY_HANDLE_FILE_INFORMATION;
@@ -41,6 +42,9 @@ struct FileFacts {
     std::filesystem::perms permissions = std::filesystem::perms::none;
     // False for the kernel's files (/proc, /sys), whose size says nothing of what they hold.
     bool fixed_size = true;
+    // True where the file system keeps times too coarse to see a rewrite during a read (FAT's
+    // 2 seconds, exFAT, FUSE mounts such as ntfs-3g and exfat-fuse), and no change time.
+    bool coarse_times = false;
 };
 
 // Never blocks on a FIFO or a device; make_blocking undoes that once it is known to be a file.
@@ -66,21 +70,23 @@ std::filesystem::perms creation_mask();
 int close_file(int fd);
 // Makes a rename in the folder durable. 0 also where the folder cannot be flushed at all (see
 // the definition); -1 with errno when the flush failed and the new name may not be on disk.
-int sync_folder(const std::filesystem::path& folder);
+int sync_folder(const OpenFolder& folder);
+// Removes `name` from `folder`; -1 with errno.
+int remove_name(const OpenFolder& folder, const std::filesystem::path& name);
 // Whether a file may be renamed while it is open.
 bool renames_open_files();
 
 // A second descriptor for reading the file open as `fd` from its start: opened again by its
 // `name`, or where it has none through the system's view of the process's descriptors, or at
 // the least a duplicate. -1 with errno.
-int reopen_for_reading(int fd, const std::filesystem::path& name);
+int reopen_for_reading(int fd, const OpenFolder& folder, const std::filesystem::path& name);
 // Asks the system to forget the cached pages of a flushed file, so that the next read of it
 // comes from the device. Best effort: where the system offers no such call, nothing happens.
 void drop_cached_pages(int fd);
 
 // A file with no name in `folder`, or -1 with errno; EOPNOTSUPP and the like (see
 // cannot_make_anonymous) where the system or its file system cannot make one.
-int create_anonymous(const std::filesystem::path& folder);
+int create_anonymous(const OpenFolder& folder);
 bool cannot_make_anonymous(int error);
 
 // ---- temporary_files ---------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/files/open_folder.h"
 
 namespace cloakwing {
 
@@ -33,14 +34,17 @@ struct NamedTemporary {
 };
 
 // A new, locked temporary in `folder` with its mark, readable by its owner only.
-Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder);
+Result<NamedTemporary> create_locked_temporary(const OpenFolder& folder);
 
 // Records in the mark open as `mark_fd` that `placeholder`, open as `placeholder_fd`, is ours
-// until the temporary is renamed over it. Best effort: unrecorded, it stays after a crash.
-void note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder);
+// until the temporary is renamed over it; false when that could not be recorded, and the
+// placeholder is then not renamed over, since nothing would say it is ours.
+bool note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder);
 
 // Removes from `folder` those of our temporaries whose writer is gone, with their marks and
 // recorded placeholders, and nothing else. Best effort: what cannot be looked at is left alone.
 void remove_abandoned_temporaries(const std::filesystem::path& folder);
+// The same in a folder already open, without looking its path up again.
+void remove_abandoned_temporaries(const OpenFolder& folder);
 
 }  // namespace cloakwing

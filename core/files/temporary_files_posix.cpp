@@ -193,9 +193,9 @@ int create_mark(int folder_fd, const char* name) {
 
 }  // namespace
 
-Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
-    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd < 0) return cannot_create_in(folder, errno);
+Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
+    const std::filesystem::path& folder = open_folder.path();
+    const int folder_fd = open_folder.fd();
     Result<NamedTemporary> created =
         Failure::io("cannot create a temporary file in " + utf8_of(folder));
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -228,26 +228,41 @@ Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& fold
             break;
         }
     }
-    ::close(folder_fd);
     return created;
 }
 
-void note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder) {
+bool note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder) {
     struct stat facts {};
-    if (mark_fd < 0 || ::fstat(placeholder_fd, &facts) != 0) return;
+    if (mark_fd < 0 || ::fstat(placeholder_fd, &facts) != 0) return false;
     const std::string claim = claim_line(facts) + name_of(placeholder);
     const auto after_text = static_cast<off_t>(kMarkText.size());
-    if (::ftruncate(mark_fd, after_text) == 0) (void)write_at(mark_fd, claim, after_text);
+    return ::ftruncate(mark_fd, after_text) == 0 && write_at(mark_fd, claim, after_text);
 }
 
-void remove_abandoned_temporaries(const std::filesystem::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+namespace {
+
+void sweep(DIR* dir) {
     if (dir == nullptr) return;
     const int folder_fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (is_our_mark_name(entry->d_name)) remove_if_abandoned(folder_fd, entry->d_name);
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+void remove_abandoned_temporaries(const std::filesystem::path& folder) {
+    sweep(::opendir(folder.c_str()));
+}
+
+// A descriptor of its own for the listing, whose offset the open folder does not share.
+void remove_abandoned_temporaries(const OpenFolder& folder) {
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) ::close(fd);
+    sweep(dir);
 }
 
 }  // namespace cloakwing

@@ -10,8 +10,8 @@
 
 #include "core/files/file_names.h"
 #include "core/files/platform.h"
-#include "core/files/windows_errors.h"
 #include "core/files/temporary_files.h"
+#include "core/files/windows_errors.h"
 
 namespace cloakwing {
 
@@ -52,7 +52,8 @@ struct OwnerOnly {
 
 // Windows removes no file that is open, and its writers are not killed halfway in practice
 // the way a Unix process is; no lock and no mark are taken there, and nothing is swept.
-Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& folder) {
+Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
+    const std::filesystem::path& folder = open_folder.path();
     const OwnerOnly owner_only;
     if (owner_only.descriptor == nullptr) {
         return Failure::io("cannot make a file only its owner can read in " + utf8_of(folder));
@@ -79,8 +80,10 @@ Result<NamedTemporary> create_locked_temporary(const std::filesystem::path& fold
 }
 
 // Its names never need a placeholder: the move itself refuses a taken name.
-void note_placeholder(int, int, const std::filesystem::path&) {}
+bool note_placeholder(int, int, const std::filesystem::path&) { return true; }
 
 void remove_abandoned_temporaries(const std::filesystem::path&) {}
+
+void remove_abandoned_temporaries(const OpenFolder&) {}
 
 }  // namespace cloakwing

@@ -15,12 +15,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/files/file_names.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/scoped_umask.h"
 
@@ -554,6 +556,101 @@ TEST_F(CliFileSafety, AFolderThatCannotBeFlushedIsAFailureThatSaysTheFileMayNotB
         EXPECT_EQ(listing(work.path() / "opened"), std::set<std::string>{"notes.txt"});
     }
 #endif
+}
+
+// Another user's folder, or one that anyone may rename in, is no place for plaintext: the run
+// fails naming the folder and why, and writes nothing there. The rule ssh applies to its files:
+// owned by the user or root, and writable by others only with the sticky bit (as /tmp).
+TEST_F(CliFileSafety, OutputFoldersOthersControlAreRefusedWithTheReason) {
+    // No user has this id on a test machine; as root the folder can be given to it anyway.
+    constexpr uid_t kNobodysId = 65533;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool another_owner;
+        bool another_group;   // a group that is not the user's own
+        const char* refusal;  // nullptr: the folder is used
+    } kCases[] = {
+        {"theirs", 0755, true, false, "belongs to another user (uid 65533)"},
+        {"theirs-open", 0777, true, false, "belongs to another user"},
+        {"open", 0777, false, false, "others may write to it (mode 0777, without the sticky bit)"},
+        {"group", 0775, false, true, "others may write to it (mode 0775"},
+        {"sticky", 01777, false, false, nullptr},
+        // Group-writable in a group only the user is in: root's group "root", as a test run by
+        // root sees it, or a user's private group under Debian's umask 002.
+        {"own-group", 0775, false, false, nullptr},
+        {"private", 0700, false, false, nullptr},
+    };
+    write_file(dir() / "notes.txt", "private notes");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir() / c.name;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.another_owner && ::chown(folder.c_str(), kNobodysId, kNobodysId) != 0) {
+            std::printf("skipped %s: giving a folder to another user needs root\n", c.name);
+            continue;
+        }
+        if (c.refusal == nullptr && (c.mode & S_IWGRP) != 0 && ::geteuid() != 0) {
+            std::printf("skipped %s: only root's group is known to have no other member\n", c.name);
+            continue;
+        }
+        if (c.another_group && ::chown(folder.c_str(), ::geteuid(), kNobodysId) != 0) {
+            std::printf("skipped %s: giving a folder to another group needs root\n", c.name);
+            continue;
+        }
+        const CliRun run_in =
+            run({"encrypt", "--password-stdin", "--output-dir", c.name, "notes.txt"});
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(run_in.exit_code, 0) << run_in.err;
+            EXPECT_EQ(listing(folder), (std::set<std::string>{"notes.txt.enc"}));
+            continue;
+        }
+        EXPECT_NE(run_in.exit_code, 0);
+        EXPECT_NE(run_in.err.find("refusing to write in " + (dir() / c.name).string()),
+                  std::string::npos)
+            << run_in.err;
+        EXPECT_NE(run_in.err.find(c.refusal), std::string::npos) << run_in.err;
+        EXPECT_TRUE(listing(folder).empty());
+    }
+    EXPECT_EQ(read_file(dir() / "notes.txt"), "private notes");
+}
+
+// The default folder is the program's own choice of name: a link someone left under that name
+// is refused. A folder the user names is followed through a link, as named.
+TEST_F(CliFileSafety, ALinkAsTheDefaultFolderIsRefusedButANamedOneIsFollowed) {
+    write_file(dir() / "notes.txt", "private notes");
+    fs::create_directory(dir() / "elsewhere");
+    fs::create_directory_symlink("elsewhere", dir() / "EncryptedFiles");
+    const CliRun by_default = run({"encrypt", "--password-stdin", "notes.txt"});
+    EXPECT_NE(by_default.exit_code, 0);
+    EXPECT_NE(by_default.err.find("is a symbolic link"), std::string::npos) << by_default.err;
+    EXPECT_TRUE(listing(dir() / "elsewhere").empty());
+
+    const CliRun named =
+        run({"encrypt", "--password-stdin", "--output-dir", "EncryptedFiles", "notes.txt"});
+    EXPECT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_EQ(listing(dir() / "elsewhere"), (std::set<std::string>{"notes.txt.enc"}));
+}
+
+// With every numbered name taken, the run says so and names the folder, instead of a bare
+// failure to name the file.
+TEST_F(CliFileSafety, NumberedNamesRunningOutIsSaidWithTheFolder) {
+    constexpr int kMostNumbers = 9999;
+    const fs::path out = dir() / "out";
+    fs::create_directory(out);
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const std::string name = number == 1 ? "s.enc" : numbered_name("s.enc", number);
+        write_file(out / name, "");
+    }
+    write_file(dir() / "s", "plain");
+    const CliRun full = run({"encrypt", "--password-stdin", "--output-dir", "out", "s"});
+    EXPECT_NE(full.exit_code, 0);
+    EXPECT_NE(full.err.find("no free name left in " + out.string() +
+                            ": s.enc and every numbered form of it up to (9999) are taken"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(listing(out).size(), static_cast<std::size_t>(kMostNumbers));
 }
 
 }  // namespace

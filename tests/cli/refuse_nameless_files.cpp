@@ -39,4 +39,24 @@ int open(const char* path, int flags, ...) {
 // The same call on 64-bit systems, under the name large-file builds use.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
+// Files in an output folder are made relative to the open folder.
+int openat(int dir, const char* path, int flags, ...) {
+    using OpenAtFn = int (*)(int, const char*, int, ...);
+    static const auto real_openat = reinterpret_cast<OpenAtFn>(dlsym(RTLD_NEXT, "openat"));
+    mode_t mode = 0;
+    va_list args;
+    va_start(args, flags);
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        mode = static_cast<mode_t>(va_arg(args, int));
+    }
+    va_end(args);
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real_openat(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
+
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "core/console.h"
+#include "core/files/shown_name.h"
 #include "core/messages.h"
 #include "core/password_rules.h"
 #include "ui/dialogs/prompter.h"
@@ -21,7 +22,12 @@ void show_decrypted(const FileReport& report, OutcomeView& view) {
     switch (outcome.kind) {
         case Kind::written_beside:
             print_error_line(kMoveErrorPrefix, outcome.reason);
-            [[fallthrough]];
+            // Beside the .enc is not where the user looks: the box says why it went there.
+            show_saved(report, view, QStringLiteral("decrypted"), QStringLiteral("Decrypted"),
+                       QStringLiteral("Not saved in %1: %2")
+                           .arg(QString::fromUtf8(kDecryptionFolderName),
+                                QString::fromStdString(printable(outcome.reason))));
+            return;
         case Kind::written:
             show_saved(report, view, QStringLiteral("decrypted"), QStringLiteral("Decrypted"));
             return;

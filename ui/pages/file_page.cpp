@@ -87,10 +87,11 @@ SecretBytes password_of(const QLineEdit* entry) {
 }
 
 void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
-                const QString& title) {
+                const QString& title, const QString& why_there) {
     view.offer_delete_or_hide(report.file, SourceRead{report.source_as_read, done});
     view.prompter.show_message(view.window, Prompter::Kind::information, title,
-                               QStringLiteral("Saved to:\n") + shown_path(report.outcome.written));
+                               QStringLiteral("Saved to:\n") + shown_path(report.outcome.written),
+                               why_there);
 }
 
 bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation, Prompter& prompter,

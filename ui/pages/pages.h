@@ -26,8 +26,9 @@ const PageDescription& encrypt_page();
 const PageDescription& decrypt_page();
 
 // What both pages show for a file that went through: the delete-or-hide dialog for its source
-// (which was `done`, "encrypted" or "decrypted"), then a box titled `title` naming the output.
+// (which was `done`, "encrypted" or "decrypted"), then a box titled `title` naming the output,
+// with `why_there` as its informative text when the output is not where it was meant to go.
 void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
-                const QString& title);
+                const QString& title, const QString& why_there = QString());
 
 }  // namespace cloakwing

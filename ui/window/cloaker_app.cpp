@@ -52,8 +52,14 @@ Result<QPixmap> banner_for(const QString& banner_path, const QString& icon_path,
 }
 
 Status make_folder(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    // Made writable by its owner alone whatever the umask: a folder others may write to is
+    // one the core refuses to write plaintext in.
+    if (fs::create_directories(folder, error)) {
+        fs::permissions(folder, fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, error);
+    }
     if (error) {
         return Failure::io("cannot create the folder " + to_qstring(folder).toStdString() + ": " +
                            error.message());

@@ -32,7 +32,7 @@ TEST(OutputFolderLock, IsHeldWhileTheRunWorksAndGivenUpAfter) {
         const fs::path folder = work.path() / c.folder;
         if (c.exists_before) fs::create_directories(folder);
         {
-            auto prepared = OutputFolder::prepare(folder);
+            auto prepared = OutputFolder::prepare(folder, FinalLink::follow);
             ASSERT_TRUE(prepared.ok()) << prepared.failure().text;
             EXPECT_FALSE(can_take_alone(folder));
         }

@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 TEST(OutputFolderHold, AFolderAnotherRunHoldsIsNotRemoved) {
     const testing_support::ScratchFolder work;
     const fs::path folder = work.path() / "shared";
-    auto first = OutputFolder::prepare(folder);
+    auto first = OutputFolder::prepare(folder, FinalLink::follow);
     ASSERT_TRUE(first.ok()) << first.failure().text;
     // The second run finds it made already; the first, done, must leave it to the second.
-    auto second = OutputFolder::prepare(folder);
+    auto second = OutputFolder::prepare(folder, FinalLink::follow);
     ASSERT_TRUE(second.ok()) << second.failure().text;
     first.value().remove_if_unused();
     EXPECT_TRUE(fs::is_directory(folder));
@@ -28,7 +28,7 @@ TEST(OutputFolderHold, AFolderAnotherRunHoldsIsNotRemoved) {
 TEST(OutputFolderHold, TheRunThatMadeAFolderRemovesItWhenNoOtherHoldsIt) {
     const testing_support::ScratchFolder work;
     const fs::path folder = work.path() / "made/by/this/run";
-    auto prepared = OutputFolder::prepare(folder);
+    auto prepared = OutputFolder::prepare(folder, FinalLink::follow);
     ASSERT_TRUE(prepared.ok()) << prepared.failure().text;
     ASSERT_TRUE(fs::is_directory(folder));
     prepared.value().remove_if_unused();

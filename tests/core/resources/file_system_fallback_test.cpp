@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/files/file_io.h"
 #include "core/files/temporary_files.h"
@@ -125,7 +126,9 @@ class Writer {
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            auto temporary = create_locked_temporary(folder);
+            auto open_folder = OpenFolder::open(folder, FinalLink::refuse);
+            auto temporary = open_folder ? create_locked_temporary(open_folder.value())
+                                         : Result<cloakwing::NamedTemporary>(open_folder.failure());
             const char done =
                 temporary.ok() && ::write(temporary.value().fd, "plain", 5) == 5 ? 'y' : 'n';
             (void)::write(ready[1], &done, 1);
@@ -348,6 +351,125 @@ TEST_F(NamedTemporary, APlaceholderLeftByAWriterKilledBeforeItsRenameGoesButNoUs
         std::set<std::string> expected = {"empty.txt", "secret.txt", c.next_name};
         EXPECT_EQ(listing(folder), expected);
         EXPECT_EQ(read_file(next.value()), "again");
+    }
+}
+
+using OutputFolderOpenedOnce = TempFolderTest;
+
+// The folder is looked up once, when the output is made: moved away while the file is written,
+// with a link to another folder put in its place, it still gets the file, and the link's
+// target gets nothing, whichever way the file system names files.
+TEST_F(OutputFolderOpenedOnce, AFolderMovedAwayMidRunKeepsItsFileAndALinkInItsPlaceGetsNothing) {
+    const struct {
+        const char* name;
+        RefusedCalls refused;
+    } kCases[] = {
+        {"anonymous files", {}},
+        {"named temporaries", kNoAnonymousFiles},
+        {"hard links (ntfs-3g)",
+         {.anonymous_files = true, .exclusive_rename = true, .rename_error = EINVAL}},
+        {"placeholders (FAT)",
+         {.anonymous_files = true,
+          .exclusive_rename = true,
+          .rename_error = EINVAL,
+          .hard_links = true}},
+    };
+    for (const auto& [name, refused_calls] : kCases) {
+        SCOPED_TRACE(name);
+        const fs::path root = folder_ / name;
+        const fs::path out = root / "out", moved = root / "moved", theirs = root / "theirs";
+        fs::create_directories(out);
+        fs::create_directory(theirs);
+        Refusals refusals(refused_calls);
+        auto output = OutputFile::create_in(out);
+        ASSERT_TRUE(output.ok()) << output.failure().text;
+        ASSERT_TRUE(output.value().write(std::string_view("plain")).ok());
+        fs::rename(out, moved);
+        fs::create_directory_symlink(theirs, out);
+        const auto named = output.value().commit("notes.txt");
+        ASSERT_TRUE(named.ok()) << named.failure().text;
+        EXPECT_EQ(listing(moved), (std::set<std::string>{"notes.txt"}));
+        EXPECT_EQ(read_file(moved / "notes.txt"), "plain");
+        EXPECT_TRUE(listing(theirs).empty());
+    }
+}
+
+using WithoutAnExclusiveRename = TempFolderTest;
+
+// Linked to its name, the file's temporary name would not go (ntfs-3g's unlink failing): no
+// success, the message names the temporary that holds the file, the final name is taken back,
+// and the temporary keeps its mark, so that the next output in the folder removes it.
+TEST_F(WithoutAnExclusiveRename, ATemporaryThatCannotBeRemovedIsAFailureThatNamesIt) {
+    const RefusedCalls kLinksOnly{.anonymous_files = true,
+                                  .exclusive_rename = true,
+                                  .rename_error = EINVAL,
+                                  .removing_temporaries = true};
+    {
+        Refusals refusals(kLinksOnly);
+        const auto written = write_output(folder_, "notes.txt", "plain", kOwnerReadWrite);
+        ASSERT_FALSE(written.ok());
+        const fs::path left = temporary_in(folder_);
+        ASSERT_FALSE(left.empty());
+        EXPECT_NE(written.failure().text.find("cannot remove the temporary file " + left.string()),
+                  std::string::npos)
+            << written.failure().text;
+        EXPECT_EQ(read_file(left), "plain");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "notes.txt"));
+    const std::set<std::string> left = listing(folder_);
+    EXPECT_EQ(left.size(), 2u) << "the temporary and its mark";
+    const auto later = write_output(folder_, "later.txt", "later", kOwnerReadWrite);
+    ASSERT_TRUE(later.ok()) << later.failure().text;
+    EXPECT_EQ(listing(folder_), (std::set<std::string>{"later.txt"}));
+}
+
+// Where the name is claimed with an empty placeholder first (FAT, exFAT), a file another program
+// saves under that name before the rename is never written over: both are kept as they are and
+// the output fails, saying so.
+TEST_F(WithoutAnExclusiveRename, AFileSavedOverThePlaceholderIsKeptAndTheOutputFails) {
+    const RefusedCalls kPlaceholders{.anonymous_files = true,
+                                     .exclusive_rename = true,
+                                     .rename_error = EINVAL,
+                                     .hard_links = true,
+                                     .save_over_placeholder = true};
+    Refusals refusals(kPlaceholders);
+    const auto written = write_output(folder_, "notes.txt", "plain", kOwnerReadWrite);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.failure().text.find("another program saved a file under that name"),
+              std::string::npos)
+        << written.failure().text;
+    EXPECT_EQ(read_file(folder_ / "notes.txt"), "theirs");
+    EXPECT_EQ(listing(folder_), (std::set<std::string>{"notes.txt"}));
+}
+
+using WithCoarseTimes = TempFolderTest;
+
+// Where times cannot show a rewrite (FAT's 2 seconds), a source rewritten at the same size while
+// it is read is caught by reading its first and last chunks again; one left alone reads whole.
+TEST_F(WithCoarseTimes, ASameSizeRewriteDuringTheReadIsCaughtByTheEdgesReadAgain) {
+    constexpr std::size_t kSize = 3u << 20;
+    const std::string original(kSize, 'a');
+    const fs::path source = folder_ / "source.bin";
+    const RefusedCalls kFat{.coarse_times = true};
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "rewritten" : "left alone");
+        write_file(source, original);
+        Refusals refusals(kFat);
+        auto input = InputFile::open(source);
+        ASSERT_TRUE(input.ok()) << input.failure().text;
+        std::vector<std::uint8_t> chunk(1u << 20);
+        ASSERT_TRUE(input.value().read(chunk).ok());
+        if (rewritten) write_file(source, std::string(kSize, 'b'));
+        Result<std::size_t> got = std::size_t{0};
+        do {
+            got = input.value().read(chunk);
+        } while (got.ok() && got.value() > 0);
+        if (rewritten) {
+            ASSERT_FALSE(got.ok());
+            EXPECT_NE(got.failure().text.find("changed while being read"), std::string::npos);
+        } else {
+            EXPECT_TRUE(got.ok()) << got.failure().text;
+        }
     }
 }
 

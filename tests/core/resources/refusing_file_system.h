@@ -16,6 +16,14 @@ struct RefusedCalls {
     // flock() on a file (not a folder) first stops the process: a new mark or temporary is
     // made and not yet locked, a mark still empty.
     bool stop_before_file_lock = false;
+    // unlinkat() of a ".part" name fails with EIO, as ntfs-3g's unlink did.
+    bool removing_temporaries = false;
+    // A placeholder, once made, is replaced by another program's file "theirs" under its name,
+    // as a program saving that name between the placeholder and the rename would.
+    bool save_over_placeholder = false;
+    // Every file lies on FAT (fstatfs) with times that never move (fstat gives 0 for all):
+    // a same-size rewrite within FAT's 2 seconds, as the times show it.
+    bool coarse_times = false;
 };
 
 class Refusals {

@@ -214,6 +214,10 @@ void DecryptTabTest::failed_move_leaves_file_beside_enc_and_says_so() {
     QCOMPARE(prompter->messages[0].title, QStringLiteral("Decrypted"));
     QCOMPARE(prompter->messages[0].text,
              QStringLiteral("Saved to:\n") + qs(work.root() / "inbox" / "a.txt"));
+    // The box says why the file is not where the user would look for it.
+    const QString& why = prompter->messages[0].informative;
+    QVERIFY2(why.startsWith(QStringLiteral("Not saved in DecryptedFiles: ")), qPrintable(why));
+    QVERIFY2(why.contains(qs(app->decryption_folder_path())), qPrintable(why));
     QVERIFY(fs::is_regular_file(work.root() / "inbox" / "a.txt"));
 }
 

@@ -89,7 +89,9 @@ void MainWindowTest::temporaries_a_crash_left_are_removed_at_start() {
     const QString kNamedLikeOurs = QStringLiteral(".cloakwing-0123456789ab.part");
     for (const char* folder : {"EncryptedFiles", "DecryptedFiles"}) {
         // Made as a writer makes one, then let go as a killed writer lets go.
-        auto left = create_locked_temporary(work.root() / folder);
+        auto open_folder = OpenFolder::open(work.root() / folder, FinalLink::refuse);
+        QVERIFY(open_folder.ok());
+        auto left = create_locked_temporary(open_folder.value());
         QVERIFY(left.ok());
         ::close(left.value().fd);
         ::close(left.value().mark_fd);
