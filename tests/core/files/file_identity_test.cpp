@@ -98,6 +98,60 @@ TEST_F(SameFile, IsTheSameOnlyWhileNothingAboutItChanged) {
     }
 }
 
+TEST(SameFileParts, EachPartAloneChangingMakesItAnotherFile) {
+    const FileIdentity read{7, 4242, 1000, {1700000000, 250, 1700000100, 500}, 1};
+    const struct {
+        const char* why;
+        void (*change)(FileIdentity& now);
+        bool same;
+    } kCases[] = {
+        {"nothing", [](FileIdentity&) {}, true},
+        {"another device", [](FileIdentity& now) { ++now.device; }, false},
+        {"another inode", [](FileIdentity& now) { ++now.inode; }, false},
+        {"another size", [](FileIdentity& now) { ++now.size; }, false},
+        {"modified a second later", [](FileIdentity& now) { ++now.times.modified_seconds; }, false},
+        {"modified a nanosecond later", [](FileIdentity& now) { ++now.times.modified_nanoseconds; },
+         false},
+        {"changed a second later", [](FileIdentity& now) { ++now.times.changed_seconds; }, false},
+        {"changed a nanosecond later", [](FileIdentity& now) { ++now.times.changed_nanoseconds; },
+         false},
+        // A name added or removed moves the change time and leaves the content as it was.
+        {"another name, its change time moved with it",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+         },
+         true},
+        {"a name fewer, its change time moved with it",
+         [](FileIdentity& now) {
+             now.links = 0;
+             ++now.times.changed_seconds;
+         },
+         true},
+        {"another name and modified",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+             ++now.times.modified_nanoseconds;
+         },
+         false},
+        {"another name and another size",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+             ++now.size;
+         },
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        FileIdentity now = read;
+        c.change(now);
+        EXPECT_EQ(now == read, c.same);
+        EXPECT_EQ(read == now, c.same);
+    }
+}
+
 TEST_F(SameFile, IsNothingWhenThereIsNoFile) { EXPECT_FALSE(identity_of(folder_ / "missing")); }
 
 }  // namespace
