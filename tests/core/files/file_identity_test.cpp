@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -150,6 +151,25 @@ TEST(SameFileParts, EachPartAloneChangingMakesItAnotherFile) {
         EXPECT_EQ(now == read, c.same);
         EXPECT_EQ(read == now, c.same);
     }
+}
+
+TEST_F(SameFile, TakesItsTimesFromTheFile) {
+    const fs::path file = folder_ / "dated.txt";
+    write_file(file, bytes_of("dated"));
+    // The access time far from both others, so a time read from the wrong field shows.
+    const struct timespec times[2] = {{1000000000, 111}, {1500000000, 222}};
+    // The kernel's file clock may lag the wall clock by a tick.
+    const std::int64_t before_change = static_cast<std::int64_t>(::time(nullptr)) - 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    const auto identity = identity_of(file);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->times.modified_seconds, 1500000000);
+    EXPECT_EQ(identity->times.modified_nanoseconds, 222);
+    EXPECT_GE(identity->times.changed_seconds, before_change);
+    EXPECT_NE(identity->times.changed_nanoseconds, 111);
+    EXPECT_EQ(identity->size, 5u);
+    EXPECT_EQ(identity->links, 1u);
 }
 
 TEST_F(SameFile, IsNothingWhenThereIsNoFile) { EXPECT_FALSE(identity_of(folder_ / "missing")); }
