@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -96,6 +97,79 @@ TEST_F(SameFile, IsTheSameOnlyWhileNothingAboutItChanged) {
         fs::remove(file);
         fs::remove(file.string() + " too");
     }
+}
+
+TEST(SameFileParts, EachPartAloneChangingMakesItAnotherFile) {
+    const FileIdentity read{7, 4242, 1000, {1700000000, 250, 1700000100, 500}, 1};
+    const struct {
+        const char* why;
+        void (*change)(FileIdentity& now);
+        bool same;
+    } kCases[] = {
+        {"nothing", [](FileIdentity&) {}, true},
+        {"another device", [](FileIdentity& now) { ++now.device; }, false},
+        {"another inode", [](FileIdentity& now) { ++now.inode; }, false},
+        {"another size", [](FileIdentity& now) { ++now.size; }, false},
+        {"modified a second later", [](FileIdentity& now) { ++now.times.modified_seconds; }, false},
+        {"modified a nanosecond later", [](FileIdentity& now) { ++now.times.modified_nanoseconds; },
+         false},
+        {"changed a second later", [](FileIdentity& now) { ++now.times.changed_seconds; }, false},
+        {"changed a nanosecond later", [](FileIdentity& now) { ++now.times.changed_nanoseconds; },
+         false},
+        // A name added or removed moves the change time and leaves the content as it was.
+        {"another name, its change time moved with it",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+         },
+         true},
+        {"a name fewer, its change time moved with it",
+         [](FileIdentity& now) {
+             now.links = 0;
+             ++now.times.changed_seconds;
+         },
+         true},
+        {"another name and modified",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+             ++now.times.modified_nanoseconds;
+         },
+         false},
+        {"another name and another size",
+         [](FileIdentity& now) {
+             ++now.links;
+             ++now.times.changed_nanoseconds;
+             ++now.size;
+         },
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        FileIdentity now = read;
+        c.change(now);
+        EXPECT_EQ(now == read, c.same);
+        EXPECT_EQ(read == now, c.same);
+    }
+}
+
+TEST_F(SameFile, TakesItsTimesFromTheFile) {
+    const fs::path file = folder_ / "dated.txt";
+    write_file(file, bytes_of("dated"));
+    // The access time far from both others, so a time read from the wrong field shows.
+    const struct timespec times[2] = {{1000000000, 111}, {1500000000, 222}};
+    // The kernel's file clock may lag the wall clock by a tick.
+    const std::int64_t before_change = static_cast<std::int64_t>(::time(nullptr)) - 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    const auto identity = identity_of(file);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->times.modified_seconds, 1500000000);
+    EXPECT_EQ(identity->times.modified_nanoseconds, 222);
+    EXPECT_GE(identity->times.changed_seconds, before_change);
+    EXPECT_NE(identity->times.changed_nanoseconds, 111);
+    EXPECT_EQ(identity->size, 5u);
+    EXPECT_EQ(identity->links, 1u);
 }
 
 TEST_F(SameFile, IsNothingWhenThereIsNoFile) { EXPECT_FALSE(identity_of(folder_ / "missing")); }

@@ -8,6 +8,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,8 +20,10 @@
 #include <fstream>
 #include <string>
 
+#include "core/files/file_identity.h"
 #include "tests/ui/support/console_capture.h"
 #include "tests/ui/support/ui_fixture.h"
+#include "ui/dialogs/delete_check.h"
 #include "ui/dialogs/delete_or_hide_dialog.h"
 #include "ui/qt_paths.h"
 
@@ -35,6 +38,23 @@ DeleteOrHideDialog* newest_dialog_for(const fs::path& file) {
         if (dialog != nullptr && dialog->isVisible() && dialog->file_path() == file) return dialog;
     }
     return nullptr;
+}
+
+// How long Delete and Hide must at least stay held: a person's click on what stood there a
+// moment before lands within it. Qt's coarse timers may end up to 5 % early.
+constexpr qint64 kShortestHoldMs = 450;
+constexpr int kLongestWaitMs = 10000;
+
+// Milliseconds from `since` until the dialog's Delete button takes clicks again.
+qint64 held_for(DeleteOrHideDialog* dialog, const QElapsedTimer& since) {
+    auto* button = dialog->findChild<QPushButton*>(QStringLiteral("delete_button"));
+    if (button->isEnabled()) return 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!button->isEnabled() && waited.elapsed() < kLongestWaitMs) {
+        QTest::qWait(1);
+    }
+    return since.elapsed();
 }
 
 }  // namespace
@@ -56,6 +76,9 @@ class DeleteOrHideTest : public QObject {
     void closing_leaves_the_file_alone_data();
     void closing_leaves_the_file_alone();
     void newest_dialog_holds_the_grab_and_lets_go_without_handing_it_back();
+    void buttons_are_held_half_a_second_each_time();
+    void a_source_unlike_the_one_read_is_kept_data();
+    void a_source_unlike_the_one_read_is_kept();
     void message_box_takes_input_while_a_dialog_holds_the_grab();
     void buttons_wait_a_moment_whenever_a_dialog_can_be_reached_again();
     void completion_popup_of_a_modal_chooser_takes_input();
@@ -401,6 +424,77 @@ void DeleteOrHideTest::buttons_wait_a_moment_whenever_a_dialog_can_be_reached_ag
     QVERIFY(fs::exists(older));
     click_button(newest_dialog_for(older), "delete_button");
     QVERIFY(!fs::exists(older));
+}
+
+void DeleteOrHideTest::buttons_are_held_half_a_second_each_time() {
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path older = work.file("older.txt"), newer = work.file("newer.txt");
+    QElapsedTimer since;
+    since.start();
+    app->ask_delete_or_hide(older);
+    QVERIFY(held_for(newest_dialog_for(older), since) >= kShortestHoldMs);
+
+    // Reachable again once the one in front of it closes: held as long once more.
+    app->ask_delete_or_hide(newer);
+    since.start();
+    newest_dialog_for(newer)->close();
+    QVERIFY(held_for(newest_dialog_for(older), since) >= kShortestHoldMs);
+    QVERIFY(fs::exists(older));
+    QVERIFY(fs::exists(newer));
+}
+
+void DeleteOrHideTest::a_source_unlike_the_one_read_is_kept_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the same in every part") << "" << true;
+    QTest::newRow("changed while it was processed") << "unknown" << false;
+    QTest::newRow("another device") << "device" << false;
+    QTest::newRow("another inode") << "inode" << false;
+    QTest::newRow("another size") << "size" << false;
+    QTest::newRow("another modification time") << "modified" << false;
+    QTest::newRow("another modification time, by a nanosecond") << "modified ns" << false;
+    QTest::newRow("another change time") << "changed" << false;
+    QTest::newRow("another change time, by a nanosecond") << "changed ns" << false;
+    // A name more or fewer since moved the change time and nothing in the file.
+    QTest::newRow("another link count, the change time moved with it") << "links" << true;
+}
+
+void DeleteOrHideTest::a_source_unlike_the_one_read_is_kept() {
+    QFETCH(QString, part);
+    QFETCH(bool, removed);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    app->show();
+    const fs::path file = work.file("report.txt", "first version\n");
+    std::optional<FileIdentity> read = identity_of(file);
+    QVERIFY(read);
+    if (part == "unknown") read.reset();
+    if (part == "device") ++read->device;
+    if (part == "inode") ++read->inode;
+    if (part == "size") ++read->size;
+    if (part == "modified") ++read->times.modified_seconds;
+    if (part == "modified ns") read->times.modified_nanoseconds ^= 1;
+    if (part == "changed") ++read->times.changed_seconds;
+    if (part == "changed ns") read->times.changed_nanoseconds ^= 1;
+    if (part == "links") {
+        ++read->links;
+        read->times.changed_nanoseconds ^= 1;
+    }
+    app->ask_delete_or_hide(file, SourceRead{read, QStringLiteral("encrypted")});
+
+    const std::string console =
+        capture_stdout([&] { click_button(newest_dialog_for(file), "delete_button"); });
+
+    QCOMPARE(!fs::exists(file), removed);
+    if (removed) {
+        QVERIFY(prompter->messages.empty());
+        return;
+    }
+    QCOMPARE(prompter->messages.size(), 1u);
+    QCOMPARE(prompter->messages[0].title, QStringLiteral("File changed"));
+    QCOMPARE(program_lines_of(console).size(), 1u);
 }
 
 void DeleteOrHideTest::message_box_takes_input_while_a_dialog_holds_the_grab() {

@@ -1,5 +1,7 @@
 // A file job runs off the interface thread; long ones show their progress and can be cancelled.
 
+#include "ui/jobs/file_job.h"
+
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -7,7 +9,6 @@
 #include <atomic>
 #include <thread>
 
-#include "ui/jobs/file_job.h"
 #include "ui/dialogs/input_grab.h"
 #include "ui/jobs/progress_window.h"
 
@@ -50,18 +51,20 @@ void FileJobTest::long_work_shows_progress_and_cancel_stops_it() {
     FileJob jobs(&window, grab);
     bool window_seen = false;
     bool window_took_input = true;
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration shown_after{};
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
         auto* progress = window.findChild<ProgressWindow*>();
         if (progress == nullptr || !progress->isVisible()) return;
         window_seen = true;
+        shown_after = std::chrono::steady_clock::now() - started;
         window_took_input = grab.takes_input(&window);
         QTest::mouseClick(progress->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
         watch.stop();
     });
     watch.start(20);
 
-    const auto started = std::chrono::steady_clock::now();
     const bool stopped_by_cancel = jobs.run("long", [](const ProgressFn& progress) {
         for (int step = 0; step < 500; ++step) {  // gives up on its own after 5 s
             if (!progress(static_cast<std::uint64_t>(step), 500)) return true;
@@ -71,6 +74,10 @@ void FileJobTest::long_work_shows_progress_and_cancel_stops_it() {
     });
 
     QVERIFY(window_seen);
+    // Not before about half a second: a window flashing up for every short file would be
+    // noise. The number is written out, so a shortened wait in the program shows here.
+    constexpr auto kShortestWait = 450ms;
+    QVERIFY(shown_after >= kShortestWait);
     QVERIFY(stopped_by_cancel);
     QVERIFY(!window_took_input);
     QVERIFY(std::chrono::steady_clock::now() - started >= FileJob::kShowProgressAfter);

@@ -79,6 +79,8 @@ class InputFeedbackTest : public QObject {
     void focus_returns_to_the_current_page_entry_after_a_box();
     void focus_returns_to_the_dialog_holding_the_grab();
     void focus_returns_after_the_file_chooser();
+    void a_cancelled_chooser_does_nothing_data();
+    void a_cancelled_chooser_does_nothing();
     void activation_comes_back_after_a_box_that_took_it();
     void activation_and_the_button_come_back_to_the_dialog_holding_the_grab();
     void a_pause_gives_the_button_back_to_the_keyboard();
@@ -149,6 +151,49 @@ void InputFeedbackTest::focus_returns_after_the_file_chooser() {
 
     QCOMPARE(prompter->choices_asked, 1);
     QTRY_COMPARE(focus_owner(), QStringLiteral("encrypt_password_entry"));
+}
+
+void InputFeedbackTest::a_cancelled_chooser_does_nothing_data() {
+    QTest::addColumn<QString>("zone_name");
+    QTest::addColumn<QString>("entry_name");
+    QTest::addColumn<QString>("typed");
+    // Empty, a drop would be refused with a box; with a password, a drop would clear it.
+    QTest::newRow("encrypt, nothing typed") << "encrypt_drop"
+                                            << "encrypt_password_entry"
+                                            << "";
+    QTest::newRow("encrypt, a password typed") << "encrypt_drop"
+                                               << "encrypt_password_entry" << kStrong;
+    QTest::newRow("decrypt, nothing typed") << "decrypt_drop"
+                                            << "decrypt_password_entry"
+                                            << "";
+    QTest::newRow("decrypt, a password typed") << "decrypt_drop"
+                                               << "decrypt_password_entry" << kStrong;
+}
+
+void InputFeedbackTest::a_cancelled_chooser_does_nothing() {
+    QFETCH(QString, zone_name);
+    QFETCH(QString, entry_name);
+    QFETCH(QString, typed);
+    Workspace work;
+    auto [app, prompter] = open_app(work);
+    if (zone_name == "encrypt_drop") {
+        type_encryption_password(*app, typed);
+    } else {
+        type_password(entry(*app, "decrypt_password_entry"), typed);
+    }
+    prompter->next_choice = QStringList();  // the user cancels the chooser
+    const QStringList before = work.entries(work.root());
+
+    QTest::keyClick(zone(*app, zone_name.toLatin1().constData()), Qt::Key_Return);
+    QTRY_COMPARE(prompter->choices_asked, 1);
+    QCoreApplication::processEvents();
+
+    QVERIFY(prompter->messages.empty());
+    QCOMPARE(entry(*app, entry_name.toLatin1().constData())->text(), typed);
+    if (zone_name == "encrypt_drop") {
+        QCOMPARE(entry(*app, "encrypt_confirm_entry")->text(), typed);
+    }
+    QCOMPARE(work.entries(work.root()), before);
 }
 
 void InputFeedbackTest::activation_comes_back_after_a_box_that_took_it() {

@@ -90,7 +90,18 @@ void drop_urls(QWidget* target, const QList<QUrl>& urls) {
 
 void type_password(QLineEdit* entry, const QString& text) {
     entry->clear();
-    QTest::keyClicks(entry, text);
+    // A character no key of a US keyboard makes comes as a key press carrying its text, as a
+    // keyboard layout or an input method hands it over; both halves of a surrogate pair at once.
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text.at(at).isHighSurrogate() ? 2 : 1;
+        const QString character = text.mid(at, length);
+        if (length == 1 && character.at(0).unicode() < 0x80) {
+            QTest::keyClicks(entry, character);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, character, Qt::NoModifier);
+        }
+        at += length;
+    }
 }
 
 void type_encryption_password(CloakerApp& app, const QString& text) {
