@@ -149,6 +149,17 @@ windows_in_stacking_order() {
                              $0 in mine { print mine[$0] }'
 }
 
+# type_encryption_password MAIN_WINDOW PASSWORD: clicks the Encrypt page's password entry and
+# types PASSWORD there and, after Tab, into its confirmation.
+type_encryption_password() {
+    local x y
+    read -r x y < <(corner_of "$1")
+    xdotool windowactivate --sync "$1" mousemove $((x + 310)) $((y + 139)) click 1
+    xdotool type --delay 20 "$2"
+    xdotool key Tab
+    xdotool type --delay 20 "$2"
+}
+
 take_screenshot() {
     sleep 0.5  # let the first frame settle
     import -display "$display" -window root "$1" || fail "screenshot failed"

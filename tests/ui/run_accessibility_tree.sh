@@ -72,10 +72,7 @@ wait_for 10 "the chooser stayed open" eval '[ -z "$(window_named "Choose files t
 
 main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
-xdotool windowactivate --sync "$main_id" mousemove $((x + 310)) $((y + 139)) click 1
-xdotool type --delay 20 'Secret!1'
-xdotool key Tab
-xdotool type --delay 20 'Secret!1'
+type_encryption_password "$main_id" 'Secret!1'
 "$drag_source" "$run/original.txt" >"$scratch/drag.log" 2>/dev/null &
 source_pid=$!
 source_id=

@@ -39,12 +39,7 @@ run_at() {
     main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
     read -r x y < <(corner_of "$main_id")
 
-    # Where the Encrypt page's password entry and drop zone lie in the window; Tab leads from
-    # the entry to its confirmation.
-    xdotool windowactivate --sync "$main_id" mousemove $((x + 310)) $((y + 139)) click 1
-    xdotool type --delay 20 'Secret!1'
-    xdotool key Tab
-    xdotool type --delay 20 'Secret!1'
+    type_encryption_password "$main_id" 'Secret!1'
     "$drag_source" "${files[@]}" >"$scratch/drag.log" 2>/dev/null &
     local source_pid=$!
     local source_id=
