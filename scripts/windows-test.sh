@@ -14,6 +14,10 @@ prefix=$(scripts/windows-toolchain.sh | tail -n1)
 cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cloakwing-cli-tests
 
 export WINEPREFIX=$repo/$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps its server's socket folder, wine-<hash>, in TMPDIR and leaves it there: it goes in
+# the build folder, so a run leaves /tmp as it found it.
+export TMPDIR=$repo/$windows_build/tmp
+mkdir -p "$TMPDIR"
 unset DISPLAY
 . scripts/cross-build-folder.sh
 configure_against "$prefix" "$windows_build" -S . -G Ninja \
