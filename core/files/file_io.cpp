@@ -139,9 +139,15 @@ bool InputFile::unchanged() const {
     return regular_file_facts(fd_, now) && now.identity == identity_;
 }
 
-// The first edge, then the last, each byte once: a file shorter than two edges is one.
+// Where the last edge starts: never inside the first, so each byte is digested once, and a
+// file shorter than two edges is one.
+std::uint64_t InputFile::last_edge_from() const {
+    return size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+}
+
+// The first edge, then the last.
 void InputFile::digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from) {
-    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    const std::uint64_t last_from = last_edge_from();
     const std::uint64_t to = from + bytes.size();
     const auto take = [&](std::uint64_t begin, std::uint64_t end) {
         begin = std::max(begin, from);
@@ -157,7 +163,7 @@ void InputFile::digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t 
 
 bool InputFile::edges_unchanged() {
     ContentDigest again(edges_->key);
-    const std::uint64_t last_from = size() > kEdge ? std::max(size() - kEdge, kEdge) : size();
+    const std::uint64_t last_from = last_edge_from();
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(kEdge, size())));
     const auto reread = [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t at = begin; at < end;) {

@@ -64,9 +64,11 @@ class InputFile {
         ContentDigest as_read;
         explicit Edges(const DigestKey& key_in) : key(key_in), as_read(key_in) {}
     };
-    // The parts of [from, from + bytes.size()) that lie in the edges, in order.
+    // Digests whichever bytes of [from, from + bytes.size()) fall in the first or last kEdge
+    // bytes of the file, in order.
     void digest_edges(std::span<const std::uint8_t> bytes, std::uint64_t from);
     bool edges_unchanged();
+    std::uint64_t last_edge_from() const;
     int fd_;
     std::filesystem::path path_;
     FileIdentity identity_;

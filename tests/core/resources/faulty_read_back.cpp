@@ -117,10 +117,10 @@ namespace {
 __attribute__((constructor)) void damage_from_environment() {
     const char* given = std::getenv("CLOAKWING_TEST_READ_BACK_DAMAGE");
     if (given == nullptr) return;
-    const std::string_view spec(given);
-    const std::size_t colon = spec.find(':');
+    const std::string_view asked(given);
+    const std::size_t colon = asked.find(':');
     if (colon == std::string_view::npos) return;
-    const std::string_view kind = spec.substr(0, colon);
+    const std::string_view kind = asked.substr(0, colon);
     const std::uint64_t at = std::strtoull(given + colon + 1, nullptr, 10);
     const ReadBackDamage damage = kind == "lost_block"   ? ReadBackDamage::lost_block
                                   : kind == "short_read" ? ReadBackDamage::short_read

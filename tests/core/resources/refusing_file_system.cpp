@@ -23,6 +23,13 @@ Function real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// open(2) and openat(2) take a mode only for a file they may create.
+bool takes_mode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+bool refuses_nameless(int flags) {
+    return refused != nullptr && refused->anonymous_files && (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 int refuse(int error) {
     errno = error;
     return -1;
@@ -40,32 +47,22 @@ Refusals::~Refusals() { refused = nullptr; }
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    if (refused != nullptr && refused->anonymous_files && (flags & O_TMPFILE) == O_TMPFILE) {
-        return refuse(EOPNOTSUPP);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = takes_mode(flags) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    if (refuses_nameless(flags)) return refuse(EOPNOTSUPP);
     static const auto open_file = real<int (*)(const char*, int, ...)>("open");
     return open_file(path, flags, mode);
 }
 
 // The output folder is opened once and its files made relative to it.
 int openat(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    if (refused != nullptr && refused->anonymous_files && (flags & O_TMPFILE) == O_TMPFILE) {
-        return refuse(EOPNOTSUPP);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = takes_mode(flags) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    if (refuses_nameless(flags)) return refuse(EOPNOTSUPP);
     static const auto open_file = real<int (*)(int, const char*, int, ...)>("openat");
     const int fd = open_file(dir, path, flags, mode);
     const std::string_view name(path);
