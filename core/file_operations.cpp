@@ -79,6 +79,12 @@ void tell_start(const Verification& verification) {
     if (verification.starting) verification.starting();
 }
 
+// Waits for the output's turn to take its name; cancelled when it is not to have one.
+Status turn_to_commit(const CommitTurn& turn) {
+    if (turn && !turn()) return Failure::cancelled();
+    return success();
+}
+
 // What passes while an output is made, kept as a digest when the output is to be proven.
 struct Proof {
     DigestKey key{};
@@ -150,7 +156,7 @@ Status prove_decrypted(OutputFile& output, Proof& written, const ProgressFn& pro
 Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view password_utf8,
                               const fs::path& output_folder, const ProgressFn& progress,
                               std::optional<PreparedKey> made_ahead,
-                              const Verification& verification) {
+                              const Verification& verification, const CommitTurn& turn) {
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
@@ -191,6 +197,7 @@ Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view passwo
             return proven.failure();
         }
     }
+    if (auto status = turn_to_commit(turn); !status) return status.failure();
     // The encrypted file is no more readable than its source.
     return output.value().commit(wanted_name, input.value().permissions());
 }
@@ -286,7 +293,8 @@ Result<DecryptedFile> decrypt_into_folder(const fs::path& file_path, std::string
                                           const fs::path& folder, const ProgressFn& progress,
                                           WhenFolderRefuses when_refused,
                                           std::optional<PreparedKey> made_ahead,
-                                          const Verification& verification) {
+                                          const Verification& verification,
+                                          const CommitTurn& turn) {
     auto plain_name = plain_name_of(file_path);
     if (!plain_name) return plain_name.failure();
     auto input = InputFile::open(file_path);
@@ -302,6 +310,7 @@ Result<DecryptedFile> decrypt_into_folder(const fs::path& file_path, std::string
         !status) {
         return status.failure();
     }
+    if (auto status = turn_to_commit(turn); !status) return status.failure();
     // The plain file is no more readable than the encrypted one it came from.
     auto written = output.value().commit(plain_name.value(), input.value().permissions());
     if (!written) return written.failure();
@@ -329,10 +338,11 @@ FileOutcome::FileOutcome(const Failure& failure)
 
 FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_utf8,
                          const fs::path& output_folder, const ProgressFn& progress,
-                         MadeAhead made_ahead, const Verification& verification) {
+                         MadeAhead made_ahead, const Verification& verification,
+                         const CommitTurn& turn) {
     if (!made_ahead) return FileOutcome(made_ahead.failure());
     auto encrypted = encrypt_into(file_path, password_utf8, output_folder, progress,
-                                  std::move(made_ahead).value(), verification);
+                                  std::move(made_ahead).value(), verification, turn);
     if (!encrypted) return FileOutcome(encrypted.failure());
     return {FileOutcome::Kind::written, std::move(encrypted).value(), {}};
 }
@@ -340,13 +350,13 @@ FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_ut
 FileOutcome decrypt_file(const fs::path& file_path, std::string_view password_utf8,
                          const fs::path& folder, WhenFolderRefuses when_refused,
                          const ProgressFn& progress, MadeAhead made_ahead,
-                         const Verification& verification) {
+                         const Verification& verification, const CommitTurn& turn) {
     if (!made_ahead) return FileOutcome(made_ahead.failure());
     if (!is_encrypted_file_name(name_of(file_path))) {
         return {FileOutcome::Kind::not_encrypted_name, {}, "not an encrypted file name"};
     }
     auto decrypted = decrypt_into_folder(file_path, password_utf8, folder, progress, when_refused,
-                                         std::move(made_ahead).value(), verification);
+                                         std::move(made_ahead).value(), verification, turn);
     if (!decrypted) return FileOutcome(decrypted.failure());
     DecryptedFile& file = decrypted.value();
     if (file.move_failure) {

@@ -63,6 +63,11 @@ struct Verification {
     std::function<void()> starting;
 };
 
+// Asked once an output is complete (and proven, when it is to be), just before it takes its
+// name; it may wait. False discards the output and the file counts as cancelled. A batch
+// uses it to name its outputs in the order of its list.
+using CommitTurn = std::function<bool()>;
+
 // What to do when the folder a decrypted file should go to cannot take a file.
 enum class WhenFolderRefuses {
     fail,
@@ -76,7 +81,7 @@ FileOutcome encrypt_file(const std::filesystem::path& file_path, std::string_vie
                          const std::filesystem::path& output_folder,
                          const ProgressFn& progress = {},
                          MadeAhead made_ahead = std::optional<PreparedKey>(),
-                         const Verification& verification = {});
+                         const Verification& verification = {}, const CommitTurn& turn = {});
 
 // Decrypts a ".enc" file straight into `folder`, under its name without ".enc" (or a numbered
 // free name), so a stray file beside the ".enc" cannot change its name and a ".enc" on a
@@ -87,6 +92,6 @@ FileOutcome decrypt_file(const std::filesystem::path& file_path, std::string_vie
                          WhenFolderRefuses when_refused = WhenFolderRefuses::fail,
                          const ProgressFn& progress = {},
                          MadeAhead made_ahead = std::optional<PreparedKey>(),
-                         const Verification& verification = {});
+                         const Verification& verification = {}, const CommitTurn& turn = {});
 
 }  // namespace cloakwing

@@ -1,7 +1,8 @@
 #pragma once
 // core/batch: what both programs do with a list of files, written once: keys derived ahead on
-// other threads, each file run through encrypt_file or decrypt_file, its source's identity
-// taken before and after, and every outcome handed to the front end in the order of the list.
+// other threads, several files at once run through encrypt_file or decrypt_file, each
+// source's identity taken before and after, and every outcome handed to the front end, and
+// every output named, in the order of the list.
 // Uses the rooms below it; the window and the command line only present what it hands them.
 
 #include <cstddef>
@@ -27,6 +28,8 @@ struct BatchRequest {
     WhenFolderRefuses when_refused = WhenFolderRefuses::fail;
     // Whether each output is read back from the disk and proven before it takes its name.
     ReadBack read_back = ReadBack::skip;
+    // How many files are worked on at once; none: as many as the machine's cores keep busy.
+    std::size_t files_at_once = 0;
 };
 
 // One file's outcome, with what the front end needs to present it.
@@ -47,9 +50,11 @@ using FileWork = std::function<FileOutcome(const ProgressFn& progress)>;
 class BatchSink {
   public:
     virtual ~BatchSink() = default;
-    // Before file `index` starts; false stops the batch there (the user interrupted it).
+    // Before file `index` is presented (it may be under way already); false stops the batch
+    // there (the user interrupted it).
     virtual bool starting(std::size_t index, const std::filesystem::path& file) = 0;
     // Runs one file's work: as it is, or the window's way, off its thread while it paints.
+    // The work waits for the file, which other threads work on, passing on its progress.
     virtual FileOutcome run(std::size_t index, const std::filesystem::path& file,
                             const FileWork& work) = 0;
     // File `index` is written and is being read back; its work's progress now counts the
@@ -60,9 +65,12 @@ class BatchSink {
     virtual void finished(const FileReport& report) = 0;
 };
 
-// Runs every file of `request` in order through `sink`. The password is copied into wiped
-// buffers and wiped when the batch ends. Returns how many files were left unprocessed by a
-// Cancel or an interruption, the cancelled one included.
+// Runs every file of `request` through `sink`, in order. Files after the one presented are
+// worked on meanwhile, but an output takes its name only once every file before it has been
+// handed to `finished`, and a Cancel or an interruption discards the outputs of the files not
+// yet handed over. The password is copied into wiped buffers and wiped when the batch ends.
+// Returns how many files were left unprocessed by a Cancel or an interruption, the cancelled
+// one included.
 std::size_t run_batch(const BatchRequest& request, std::string_view password_utf8, BatchSink& sink);
 
 }  // namespace cloakwing

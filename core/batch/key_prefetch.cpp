@@ -60,7 +60,7 @@ KeyPrefetch::KeyPrefetch(std::size_t count, KeyMaker make)
 
 KeyPrefetch::KeyPrefetch(std::size_t count, KeyMaker make, std::size_t workers,
                          std::size_t look_ahead)
-    : make_(std::move(make)), look_ahead_(look_ahead), made_(count) {
+    : make_(std::move(make)), look_ahead_(look_ahead), taken_(count), made_(count) {
     waiting_.reserve(count);
     for (auto& promise : made_) waiting_.push_back(promise.get_future());
     open_up_to(0);
@@ -91,10 +91,15 @@ void KeyPrefetch::open_up_to(std::size_t index) {
 
 MadeAhead KeyPrefetch::take(std::size_t index) {
     const std::optional<PreparedKey> none;
-    CLOAKWING_EXPECTS(index >= next_to_take_, "KeyPrefetch::take: indices in order, each once");
-    next_to_take_ = index + 1;
-    if (stopped_ || workers_.empty() || index >= made_.size()) return none;
-    open_up_to(index);
+    {
+        const std::lock_guard lock(taking_);
+        if (index < taken_.size()) {
+            CLOAKWING_EXPECTS(!taken_[index], "KeyPrefetch::take: each index once");
+            taken_[index] = true;
+        }
+        if (stopped_ || workers_.empty() || index >= made_.size()) return none;
+        open_up_to(index);
+    }
     return waiting_[index].get();
 }
 

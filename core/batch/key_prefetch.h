@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -46,9 +47,9 @@ class KeyPrefetch {
     KeyPrefetch& operator=(const KeyPrefetch&) = delete;
     ~KeyPrefetch();
 
-    // Waits for the key of file `index` and lets the workers move on past it. Indices are
-    // asked for in order, each once (checked: a second wait for one would never end). Gives
-    // none once stopped or when no worker could start.
+    // Waits for the key of file `index` and lets the workers move on past it. Callable from
+    // several threads; each index is asked for once (checked: a second wait for one would
+    // never end). Gives none once stopped or when no worker could start.
     MadeAhead take(std::size_t index);
     // Makes no more keys; returns once no worker is deriving any more.
     void stop();
@@ -63,8 +64,9 @@ class KeyPrefetch {
     std::size_t look_ahead_;
     // The files the workers may make next, in list order; taken a pair at a time.
     WorkQueue<std::size_t> to_make_;
-    std::size_t opened_ = 0;        // files handed to the workers so far
-    std::size_t next_to_take_ = 0;  // every index below it has been taken or passed over
+    std::mutex taking_;        // guards what follows it, for the threads that take keys
+    std::size_t opened_ = 0;   // files handed to the workers so far
+    std::vector<bool> taken_;  // per file: its key was asked for
     std::vector<std::promise<MadeAhead>> made_;
     std::vector<std::future<MadeAhead>> waiting_;
     std::atomic<bool> stopped_ = false;

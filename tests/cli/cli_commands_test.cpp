@@ -125,6 +125,37 @@ TEST_F(CliTest, ExistingFilesAreKeptAndTheNameTakenIsPrinted) {
     EXPECT_EQ(read_file(dir() / "DecryptedFiles/report (2).pdf"), "new report");
 }
 
+// Files of one name, worked on several at once, are named and printed in the list's order:
+// the numbers of their names say where in the list each came from.
+TEST_F(CliTest, FilesOfOneNameAreNamedAndPrintedInTheOrderGiven) {
+    std::vector<std::string> sources;
+    std::vector<std::string> sealed_lines;
+    std::vector<std::string> opened_lines;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        fs::create_directory(dir() / ("from" + n));
+        sources.push_back("from" + n + "/notes.txt");
+        make(sources.back(), "notes number " + n);
+        const std::string numbered = i == 1 ? "notes" : "notes (" + n + ")";
+        sealed_lines.push_back(at("EncryptedFiles/" + numbered + ".txt.enc"));
+        opened_lines.push_back(at("DecryptedFiles/" + numbered + ".txt"));
+    }
+    std::vector<std::string> args = {"encrypt", "--password-stdin"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const CliRun sealed = run(args);
+    EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+    EXPECT_EQ(lines_of(sealed.out), sealed_lines);
+
+    args = {"decrypt", "--password-stdin"};
+    args.insert(args.end(), sealed_lines.begin(), sealed_lines.end());
+    const CliRun opened = run(args);
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(lines_of(opened.out), opened_lines);
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(read_file(opened_lines[i - 1]), "notes number " + std::to_string(i));
+    }
+}
+
 // ---- runs that must not touch any file -------------------------------------------------
 
 struct UntouchedCase {

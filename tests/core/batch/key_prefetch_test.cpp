@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "core/file_operations.h"
 #include "tests/support/test_support.h"
@@ -232,6 +233,24 @@ TEST(KeyPrefetchWorkers, HandBackKeysInListOrderWhateverOrderTheyFinishIn) {
     }
 }
 
+TEST(KeyPrefetchWorkers, GiveEachFileItsKeyWhenSeveralThreadsTakeThemOutOfOrder) {
+    // Files worked on at once ask for their keys in whatever order their threads get there.
+    const KeyMaker make = per_file([](std::size_t, std::size_t index) -> MadeAhead {
+        return std::optional<PreparedKey>(marked(index));
+    });
+    const std::size_t count = 40;
+    KeyPrefetch keys(count, make);
+    std::vector<std::thread> takers;
+    std::vector<std::size_t> seen(count);
+    for (std::size_t first : {std::size_t{1}, std::size_t{0}}) {
+        takers.emplace_back([&, first] {
+            for (std::size_t i = first; i < count; i += 2) seen[i] = made_for(keys, i).salt[0];
+        });
+    }
+    for (std::thread& taker : takers) taker.join();
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], i);
+}
+
 TEST(KeyPrefetchWorkers, MakeNothingBeyondTheLookAheadAndStopWithTheirOwner) {
     std::atomic<std::size_t> highest{0};
     std::atomic<int> busy{0};
@@ -305,13 +324,13 @@ TEST(KeyPrefetchWorkers, WhatAWorkerThrowsIsTheFailureOfTheFilesItWasMaking) {
     }
 }
 
-TEST(KeyPrefetchWorkersDeathTest, StopTheProgramWhenAFileIsAskedForTwiceOrOutOfOrder) {
-    // Either would otherwise wait forever for a key that is never made again.
+TEST(KeyPrefetchWorkersDeathTest, StopTheProgramWhenAFileIsAskedForTwice) {
+    // The second wait would never end: a key is made once.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const KeyMaker make = per_file([](std::size_t, std::size_t index) -> MadeAhead {
         return std::optional<PreparedKey>(marked(index));
     });
-    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {2, 2}, {2, 1}};
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {2, 2}};
     for (const auto& [first, second] : cases) {
         SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
         EXPECT_DEATH(
@@ -320,7 +339,7 @@ TEST(KeyPrefetchWorkersDeathTest, StopTheProgramWhenAFileIsAskedForTwiceOrOutOfO
                 (void)keys.take(first);
                 (void)keys.take(second);
             },
-            "indices in order, each once");
+            "each index once");
     }
 }
 
