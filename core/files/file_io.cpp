@@ -352,6 +352,7 @@ Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requ
 }
 
 Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {
+    make_visible(fd_);
     if (!renames_open_files() && close_file(std::exchange(fd_, -1)) != 0) {
         return io_failure("cannot write to", folder_.path(), last_error());
     }
