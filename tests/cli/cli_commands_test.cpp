@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -416,6 +418,63 @@ TEST_F(CliTest, DoubleDashEndsTheOptionsSoAnyNameAfterItIsAFile) {
 }
 
 // ---- output folders --------------------------------------------------------------------
+
+bool driving_windows_program() { return std::getenv("CLOAKWING_WINDOWS_CLI") != nullptr; }
+
+// Wine keeps a Windows file's attributes in this extended attribute, as a hexadecimal number.
+void hide_under_wine(const fs::path& path) {
+    constexpr std::string_view kHidden = "0x2";  // FILE_ATTRIBUTE_HIDDEN
+    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", kHidden.data(), kHidden.size(), 0), 0);
+}
+
+// No shell expands them on Windows: the program does, as cmd's users expect of any tool.
+TEST_F(CliTest, WildcardsAreExpandedOnWindowsSortedWithUnmatchedPatternsNamed) {
+    if (!driving_windows_program()) GTEST_SKIP() << "a Unix shell expands them before";
+    for (const char* name : {"c.txt.enc", "a.txt.enc", "B.txt.enc", "sub/d.txt.enc",
+                             "hidden.txt.enc", "folder.enc/e.txt.enc", "notes.txt"}) {
+        fs::create_directories((dir() / name).parent_path());
+        make(name, kSealedHello);
+    }
+    hide_under_wine(dir() / "hidden.txt.enc");
+    const auto in = [&](const char* folder, const std::vector<std::string>& names) {
+        std::string lines;
+        for (const std::string& name : names) lines += at(std::string(folder) + "/" + name) + "\n";
+        return lines;
+    };
+
+    // Sorted without regard to case, as Explorer sorts; folders and hidden files left out.
+    const CliRun all = run({"decrypt", "--password-stdin", "--output-dir", "all", "*.enc"});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_EQ(all.out, in("all", {"a.txt", "B.txt", "c.txt"}));
+    EXPECT_EQ(all.err, "");
+
+    // ? for one character, a folder kept as typed, a name without wildcards as it is, and a
+    // pattern that matches nothing named while the others go on.
+    const CliRun mixed = run({"decrypt", "--password-stdin", "--output-dir", "mixed", "?.txt.enc",
+                              "sub\\*.enc", "*.zip", "notes.txt"});
+    EXPECT_EQ(mixed.exit_code, 1);
+    EXPECT_EQ(mixed.out, in("mixed", {"a.txt", "B.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(mixed.err,
+              "cloakwing-cli: no file matches *.zip\n"
+              "Not an encrypted file: notes.txt\n");
+
+    // Nothing matched: no password is asked for and nothing is made.
+    const auto before = listing(dir());
+    const CliRun none = run({"decrypt", "--password-stdin", "--output-dir", "none", "*.gpg"}, "");
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.err, "cloakwing-cli: no file matches *.gpg\n");
+    EXPECT_EQ(listing(dir()), before);
+}
+
+// The shell expanded what it was asked to: a * that reaches the program is part of a name.
+TEST_F(CliTest, OnLinuxAStarLeftByTheShellIsPartOfAName) {
+    if (driving_windows_program()) GTEST_SKIP() << "Windows names cannot hold a *";
+    make("*.enc", kSealedHello);
+    make("a.txt.enc", kSealedHello);
+    const CliRun star = run({"decrypt", "--password-stdin", "*.enc"});
+    EXPECT_EQ(star.exit_code, 0) << star.err;
+    EXPECT_EQ(star.out, at("DecryptedFiles/*") + "\n");
+}
 
 TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
     make("plain.txt", "hello");
