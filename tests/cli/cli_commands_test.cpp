@@ -466,6 +466,35 @@ TEST_F(CliTest, WildcardsAreExpandedOnWindowsSortedWithUnmatchedPatternsNamed) {
     EXPECT_EQ(listing(dir()), before);
 }
 
+// The ways README gives to hand cmd's users the password, run through Wine's cmd: `set /p`
+// with no input ends the text without a blank or a line break, a file ends it with "\r\n";
+// `echo` puts the blank before the `|` into the password.
+TEST_F(CliTest, CmdsWaysOfPipingThePasswordGiveItExactly) {
+    if (!driving_windows_program()) GTEST_SKIP() << "cmd is Windows'";
+    make("hello.txt.enc", kSealedHello);
+    make("password.txt", std::string(kSealedHelloPassword) + "\r\n");
+    std::string program = "Z:" + std::string(std::getenv("CLOAKWING_WINDOWS_CLI"));
+    std::replace(program.begin(), program.end(), '/', '\\');
+    // Unquoted: Wine would pass quotes on to cmd escaped, and the build's path has no blanks.
+    const char* wine = std::getenv("WINE");
+    const struct {
+        std::string line;
+        int exit_code;
+    } kCases[] = {
+        {"<nul set /p =Secret#1| " + program + " decrypt --password-stdin --output-dir a *.enc", 0},
+        {program + " decrypt --password-stdin --output-dir b *.enc < password.txt", 0},
+        {"type password.txt | " + program + " decrypt --password-stdin --output-dir c *.enc", 0},
+        {"echo Secret#1 | " + program + " decrypt --password-stdin --output-dir d *.enc", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const CliRun ran = run_program(
+            dir(), {wine != nullptr ? wine : "/usr/lib/wine/wine64", "cmd", "/c", c.line});
+        EXPECT_EQ(ran.exit_code, c.exit_code) << ran.err;
+    }
+    EXPECT_EQ(read_file(dir() / "a" / "hello.txt"), "hello\n");
+}
+
 // The shell expanded what it was asked to: a * that reaches the program is part of a name.
 TEST_F(CliTest, OnLinuxAStarLeftByTheShellIsPartOfAName) {
     if (driving_windows_program()) GTEST_SKIP() << "Windows names cannot hold a *";
