@@ -71,9 +71,10 @@ class Handle {
 // attribute asks the system to hold back the very writes the flush then forces.
 constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
 
-// Shared with no one, not even for reading: while its writer has it open, a sweeper's open
-// fails with a sharing violation, and that is how a live writer's files are told apart. Shared
-// for deleting alone, so that the writer can remove its own mark while it still holds it.
+// The mark is shared for deleting alone, so that its writer can remove it while it still holds
+// it: while the writer has it open, a sweeper's open fails with a sharing violation, and that is
+// how a live writer's files are told apart. The temporary is shared for reading alone, so that
+// the read-back can open it again by its name; its access rules keep others out all the same.
 HANDLE create_new(const std::filesystem::path& path, const OwnerOnly& owner_only, DWORD sharing) {
     return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
                        const_cast<SECURITY_ATTRIBUTES*>(&owner_only.attributes), CREATE_NEW,
@@ -95,8 +96,8 @@ int to_fd(Handle& handle) {
 }  // namespace
 
 // Each temporary has a mark beside it, as on Unix, but no lock: Windows' sharing modes serve
-// instead. The writer holds both open shared with nobody, so a sweeper that can open a mark
-// knows its writer is gone, and that no one can open it meanwhile.
+// instead. The writer holds its mark open shared with no one but itself, so a sweeper that can
+// open a mark knows its writer is gone, and that no one can open it meanwhile.
 Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
     const std::filesystem::path& folder = open_folder.path();
     const OwnerOnly owner_only;
@@ -115,8 +116,9 @@ Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
             if (error == EEXIST) continue;
             return cannot_create_in(folder, error);
         }
-        Handle temporary(write_all(mark.get(), kMarkText) ? create_new(path, owner_only, 0)
-                                                          : INVALID_HANDLE_VALUE);
+        Handle temporary(write_all(mark.get(), kMarkText)
+                             ? create_new(path, owner_only, FILE_SHARE_READ)
+                             : INVALID_HANDLE_VALUE);
         if (!temporary.open()) {
             const int error = errno_of(GetLastError());
             CloseHandle(mark.release());

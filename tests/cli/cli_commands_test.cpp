@@ -110,6 +110,18 @@ TEST_F(CliTest, EncryptThenDecryptGivesBackTheSameBytes) {
     }
 }
 
+// The read-back opens each output again before it is named, which Windows allows only where the
+// writer shares it: both directions verified, on every platform the suite drives.
+TEST_F(CliTest, VerifiedRunsReadTheirOutputsBackAndSucceed) {
+    make("notes.txt", binary_sample());
+    const CliRun sealed = run({"encrypt", "--password-stdin", "--verify", "notes.txt"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const CliRun opened =
+        run({"decrypt", "--password-stdin", "--verify", "EncryptedFiles/notes.txt.enc"});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles" / "notes.txt"), binary_sample());
+}
+
 TEST_F(CliTest, ExistingFilesAreKeptAndTheNameTakenIsPrinted) {
     make("report.pdf", "new report");
     const CliRun sealed = run({"encrypt", "--password-stdin", "report.pdf", "report.pdf"});
