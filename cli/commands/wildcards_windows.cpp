@@ -87,8 +87,9 @@ ExpandedFiles expand_wildcards(std::span<const std::string> words) {
         if (names.empty()) expanded.unmatched.push_back(word);
         // The folder as typed, so that each file is shown as the user would have typed it.
         const std::wstring folder = wide.substr(0, last_part);
-        for (const std::wstring& name : names)
+        for (const std::wstring& name : names) {
             expanded.files.push_back(utf8_of(fs::path(folder + name)));
+        }
     }
     return expanded;
 }

@@ -129,9 +129,10 @@ Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
         const int fd = to_fd(temporary);
         const int mark_fd = fd >= 0 ? to_fd(mark) : -1;
         if (mark_fd >= 0) return NamedTemporary{fd, mark_fd, path, mark_path};
+        // Closed before they are removed, which an open file shared with no one refuses.
         if (fd >= 0) _close(fd);
-        CloseHandle(temporary.release());
-        CloseHandle(mark.release());
+        if (temporary.open()) CloseHandle(temporary.release());
+        if (mark.open()) CloseHandle(mark.release());
         DeleteFileW(path.c_str());
         DeleteFileW(mark_path.c_str());
         return cannot_create_in(folder, EMFILE);
