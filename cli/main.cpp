@@ -9,6 +9,7 @@
 #include "cli/commands/arguments.h"
 #include "cli/commands/file_commands.h"
 #include "cli/commands/output_folder.h"
+#include "cli/commands/wildcards.h"
 #include "cli/console/interruption.h"
 #include "cli/console/password_prompt.h"
 #include "cli/console/password_terminal.h"
@@ -138,7 +139,16 @@ int main(int argc, char** argv) {
         return kAllDone;
     }
 
-    const int status = run(args);  // the password is wiped by the time it returns
+    // A pattern that matched nothing fails like a file that is missing, and the rest go on.
+    const ExpandedFiles expanded = expand_wildcards(args.files);
+    for (const std::string& pattern : expanded.unmatched) {
+        print_error("cloakwing-cli: no file matches " + printable(pattern));
+    }
+    if (expanded.files.empty()) return kSomeFailed;
+    Arguments with_files = args;
+    with_files.files = expanded.files;
+    int status = run(with_files);  // the password is wiped by the time it returns
+    if (!expanded.unmatched.empty() && status == kAllDone) status = kSomeFailed;
     if (caught_interruption() != 0) end_by_interruption();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         print_error("cloakwing-cli: cannot write to standard output");

@@ -36,8 +36,10 @@ cmake --build "$windows_build"
 skipped=(
   # Wine gives a program on a pseudo-terminal no console to prompt on.
   'CliTerminalTest.*'
-  # Signals: Wine's programs get no SIGINT, SIGKILL or file-size limit as Windows ones would
-  # get Ctrl-C; the Windows form of Ctrl-C (SetConsoleCtrlHandler) needs a real console.
+  # Signals: Wine's programs get no SIGINT or file-size limit as Windows ones would get Ctrl-C;
+  # the Windows form of Ctrl-C (SetConsoleCtrlHandler) needs a real console. The Linux kill case
+  # looks for the program's open files in /proc, where the wrapper below stands in its place;
+  # CliFileSafety.AKilledWindowsDecryptionLeavesItsTemporaryHiddenForTheNextRun kills Wine's.
   'CliFileSafety.ADecryptionKilledHalfwayLeavesNothingReadable'
   'CliFileSafety.AFileSizeLimitIsAFailureNotACrash'
   'CliProcess.*'

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/files/file_names.h"
+#include "core/files/name_length.h"
+#include "core/files/system_reason.h"
 
 namespace cloakwing::cli {
 
@@ -21,6 +23,14 @@ enum class Levels { ready, vanished };
 // Makes the missing levels of `absolute` one at a time, rather than create_directories, to
 // know which are ours. `vanished` when a level another run removed went missing under us.
 Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made) {
+    // Without its drive or server nothing below can be made, and "missing" is no sign of
+    // another run at work: said at once, not tried again.
+    std::error_code missing;
+    if (absolute.has_root_name() && !fs::is_directory(absolute.root_path(), missing)) {
+        const std::string root = utf8_of(absolute.root_name());
+        return Failure::io(root.ends_with(':') ? "there is no drive " + root
+                                               : "cannot reach " + root);
+    }
     fs::path level;
     for (const fs::path& part : absolute) {
         level /= part;
@@ -38,7 +48,7 @@ Result<Levels> make_levels(const fs::path& absolute, std::vector<fs::path>& made
         }
         const bool created = fs::create_directory(level, error);
         if (error == std::errc::no_such_file_or_directory) return Levels::vanished;
-        if (error) return Failure::io(utf8_of(level) + ": " + error.message());
+        if (error) return Failure::io(utf8_of(level) + ": " + system_reason(error));
         // Writable by its owner alone whatever the umask: the core refuses to write in a
         // folder others may write to.
         if (created) {
@@ -67,6 +77,8 @@ fs::path full_path(const fs::path& path) {
 }
 
 Result<OutputFolder> OutputFolder::prepare(const fs::path& folder, FinalLink link) {
+    // As typed: made absolute, Windows has already turned "out\CON" into the device itself.
+    if (auto device = device_name_in(folder)) return Failure::io(std::move(*device));
     fs::path absolute = full_path(folder);
     std::error_code error;
     if (link == FinalLink::follow && fs::is_symlink(fs::symlink_status(absolute, error))) {

@@ -11,6 +11,7 @@
 #include "core/files/name_length.h"
 #include "core/files/no_overwrite.h"
 #include "core/files/platform.h"
+#include "core/files/system_reason.h"
 #include "core/files/temporary_files.h"
 
 namespace cloakwing {
@@ -23,7 +24,7 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 Failure io_failure(std::string_view what, const fs::path& path, std::error_code error) {
-    return Failure::io(std::string(what) + " " + utf8_of(path) + ": " + error.message());
+    return Failure::io(std::string(what) + " " + utf8_of(path) + ": " + system_reason(error));
 }
 
 constexpr int kMostNumberedNames = 9999;
@@ -49,7 +50,7 @@ Result<fs::path> claim_free_name(const fs::path& folder, std::string_view wanted
         const std::error_code error = claim(path_from_utf8(name));
         if (!error) return target;
         if (error == make_error_code(NamingError::name_taken_meanwhile)) {
-            return Failure::io("cannot name " + utf8_of(target) + ": " + error.message() +
+            return Failure::io("cannot name " + utf8_of(target) + ": " + system_reason(error) +
                                ", which is kept; nothing was written over it");
         }
         if (error == make_error_code(NamingError::temporary_left)) {
@@ -74,7 +75,7 @@ Result<fs::path> flush_folder_of(const OpenFolder& folder, fs::path target) {
     if (sync_folder(folder) != 0) {
         const auto error = last_error();
         return Failure::io("wrote " + utf8_of(target) + " but cannot flush its folder: " +
-                           error.message() + "; the file may not be on disk");
+                           system_reason(error) + "; the file may not be on disk");
     }
     return target;
 }
@@ -84,6 +85,13 @@ Result<fs::path> flush_folder_of(const OpenFolder& folder, fs::path target) {
 // ---- reading -----------------------------------------------------------------------------
 
 Result<InputFile> InputFile::open(const fs::path& path) {
+    // Windows would open the device, or fail with words that do not say why.
+    if (auto device = device_name_in(path)) {
+        Failure failure = Failure::io("cannot open " + utf8_of(path) + ": " + *device);
+        failure.not_a_file = true;
+        failure.what_is_there = std::move(*device);
+        return failure;
+    }
     const int fd = open_for_reading(path);
     if (fd < 0) {
         const int error = errno;
@@ -352,6 +360,7 @@ Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requ
 }
 
 Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {
+    make_visible(fd_);
     if (!renames_open_files() && close_file(std::exchange(fd_, -1)) != 0) {
         return io_failure("cannot write to", folder_.path(), last_error());
     }

@@ -6,13 +6,14 @@
 #include <system_error>
 
 #include "core/files/hide_file.h"
+#include "core/files/system_reason.h"
 
 namespace cloakwing {
 namespace {
 
 // The reason alone: whoever reports it adds the file.
 Failure system_failure(DWORD code) {
-    return Failure::io(std::error_code(static_cast<int>(code), std::system_category()).message());
+    return Failure::io(system_reason({static_cast<int>(code), std::system_category()}));
 }
 
 }  // namespace

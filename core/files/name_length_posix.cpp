@@ -14,4 +14,6 @@ std::size_t platform::name_length(std::string_view name_utf8) { return name_utf8
 
 std::optional<std::string_view> platform::refused_name(std::string_view) { return std::nullopt; }
 
+std::optional<std::string> device_name_in(const std::filesystem::path&) { return std::nullopt; }
+
 }  // namespace cloakwing

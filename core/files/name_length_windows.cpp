@@ -18,4 +18,13 @@ std::optional<std::string_view> platform::refused_name(std::string_view name_utf
     return windows_name_problem(name_utf8);
 }
 
+// Any part, not only the last: "aux" cannot be made as a folder, so "aux\x" cannot be reached.
+std::optional<std::string> device_name_in(const std::filesystem::path& path) {
+    for (const std::filesystem::path& part : path.relative_path()) {
+        const std::string name = utf8_of(part);
+        if (is_windows_device_name(name)) return name + " is a reserved device name on Windows";
+    }
+    return std::nullopt;
+}
+
 }  // namespace cloakwing

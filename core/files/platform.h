@@ -101,6 +101,9 @@ std::string mark_name_for(std::string_view temporary_name);
 std::string temporary_name_for(std::string_view mark_name);
 inline constexpr std::string_view kMarkText = "cloakwing temporary\n";
 Failure cannot_create_in(const std::filesystem::path& folder, int error);
+// Takes off the file open as `fd` what hid it as a temporary (Windows' hidden attribute), as it
+// is about to get its final name. Nothing where the name alone hides it. Best effort.
+void make_visible(int fd);
 
 // ---- name_length -------------------------------------------------------------------------
 

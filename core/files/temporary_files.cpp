@@ -8,6 +8,7 @@
 #include "core/base/random.h"
 #include "core/files/file_names.h"
 #include "core/files/platform.h"
+#include "core/files/system_reason.h"
 
 namespace cloakwing {
 namespace {
@@ -59,7 +60,7 @@ std::string temporary_name_for(std::string_view mark_name) {
 
 Failure cannot_create_in(const std::filesystem::path& folder, int error) {
     return Failure::io("cannot create a file in " + utf8_of(folder) + ": " +
-                       std::generic_category().message(error));
+                       system_reason({error, std::generic_category()}));
 }
 
 }  // namespace platform

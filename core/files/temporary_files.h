@@ -8,6 +8,8 @@
 // live writer's mark looks just the same until it is locked, so a writer checks once it holds
 // the lock that its mark still has its name, and makes another when a sweeper removed it. A
 // file that is merely named like a temporary, with no mark of ours beside it, is never touched.
+// On Windows both are also hidden, and the writer holds its mark open shared with no one instead
+// of locked: a mark that anyone can open is a dead writer's.
 //
 // Where the final name has to be claimed with an empty placeholder first (file systems with
 // neither links nor an exclusive rename), the mark also records that placeholder until the
@@ -28,7 +30,7 @@ bool is_our_mark_name(std::string_view name);
 
 struct NamedTemporary {
     int fd = -1;       // the temporary, open for reading and writing
-    int mark_fd = -1;  // its mark, -1 where there is none (Windows)
+    int mark_fd = -1;  // its mark
     std::filesystem::path path;
     std::filesystem::path mark_path;
 };

@@ -231,6 +231,9 @@ Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
     return created;
 }
 
+// The leading dot hid it, and the final name has none.
+void platform::make_visible(int) {}
+
 bool note_placeholder(int mark_fd, int placeholder_fd, const std::filesystem::path& placeholder) {
     struct stat facts {};
     if (mark_fd < 0 || ::fstat(placeholder_fd, &facts) != 0) return false;

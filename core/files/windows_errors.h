@@ -17,9 +17,11 @@ inline int errno_of(DWORD error) {
         case ERROR_ALREADY_EXISTS:
             return EEXIST;
         case ERROR_ACCESS_DENIED:
+            return EACCES;
+        // Held open by another program: said so (system_reason), not as "Permission denied".
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return EACCES;
+            return EBUSY;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;

@@ -14,8 +14,17 @@ bool same_letters(std::string_view a, std::string_view b) {
            });
 }
 
+bool has_forbidden_character(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    });
+}
+
+}  // namespace
+
 // "NUL.txt" and "nul .txt" are the device as much as "NUL" is.
-bool is_device_name(std::string_view name) {
+bool is_windows_device_name(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
     static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
@@ -33,17 +42,8 @@ bool is_device_name(std::string_view name) {
            kPortNumbers.end();
 }
 
-bool has_forbidden_character(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 ||
-               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
-    });
-}
-
-}  // namespace
-
 std::optional<std::string_view> windows_name_problem(std::string_view name) {
-    if (is_device_name(name)) return "Windows keeps this name for a device";
+    if (is_windows_device_name(name)) return "Windows keeps this name for a device";
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
         return "Windows drops a dot or blank at the end of a name";
     }

@@ -8,6 +8,9 @@
 
 namespace cloakwing {
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with or without an extension ("nul.txt"), in any case.
+bool is_windows_device_name(std::string_view name);
+
 // Why Windows refuses `name` (one component, UTF-8), or nothing when it takes it.
 std::optional<std::string_view> windows_name_problem(std::string_view name);
 

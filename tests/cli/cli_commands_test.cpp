@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -106,6 +108,18 @@ TEST_F(CliTest, EncryptThenDecryptGivesBackTheSameBytes) {
         // Nothing else: no temporary files, no plain file left beside its ".enc".
         EXPECT_EQ(listing(work.path()), tree_of(expected_tree));
     }
+}
+
+// The read-back opens each output again before it is named, which Windows allows only where the
+// writer shares it: both directions verified, on every platform the suite drives.
+TEST_F(CliTest, VerifiedRunsReadTheirOutputsBackAndSucceed) {
+    make("notes.txt", binary_sample());
+    const CliRun sealed = run({"encrypt", "--password-stdin", "--verify", "notes.txt"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const CliRun opened =
+        run({"decrypt", "--password-stdin", "--verify", "EncryptedFiles/notes.txt.enc"});
+    ASSERT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(read_file(dir() / "DecryptedFiles" / "notes.txt"), binary_sample());
 }
 
 TEST_F(CliTest, ExistingFilesAreKeptAndTheNameTakenIsPrinted) {
@@ -447,6 +461,92 @@ TEST_F(CliTest, DoubleDashEndsTheOptionsSoAnyNameAfterItIsAFile) {
 }
 
 // ---- output folders --------------------------------------------------------------------
+
+bool driving_windows_program() { return std::getenv("CLOAKWING_WINDOWS_CLI") != nullptr; }
+
+// Wine keeps a Windows file's attributes in this extended attribute, as a hexadecimal number.
+void hide_under_wine(const fs::path& path) {
+    constexpr std::string_view kHidden = "0x2";  // FILE_ATTRIBUTE_HIDDEN
+    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", kHidden.data(), kHidden.size(), 0), 0);
+}
+
+// No shell expands them on Windows: the program does, as cmd's users expect of any tool.
+TEST_F(CliTest, WildcardsAreExpandedOnWindowsSortedWithUnmatchedPatternsNamed) {
+    if (!driving_windows_program()) GTEST_SKIP() << "a Unix shell expands them before";
+    for (const char* name : {"c.txt.enc", "a.txt.enc", "B.txt.enc", "sub/d.txt.enc",
+                             "hidden.txt.enc", "folder.enc/e.txt.enc", "notes.txt"}) {
+        fs::create_directories((dir() / name).parent_path());
+        make(name, kSealedHello);
+    }
+    hide_under_wine(dir() / "hidden.txt.enc");
+    const auto in = [&](const char* folder, const std::vector<std::string>& names) {
+        std::string lines;
+        for (const std::string& name : names) lines += at(std::string(folder) + "/" + name) + "\n";
+        return lines;
+    };
+
+    // Sorted without regard to case, as Explorer sorts; folders and hidden files left out.
+    const CliRun all = run({"decrypt", "--password-stdin", "--output-dir", "all", "*.enc"});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_EQ(all.out, in("all", {"a.txt", "B.txt", "c.txt"}));
+    EXPECT_EQ(all.err, "");
+
+    // ? for one character, a folder kept as typed, a name without wildcards as it is, and a
+    // pattern that matches nothing named while the others go on.
+    const CliRun mixed = run({"decrypt", "--password-stdin", "--output-dir", "mixed", "?.txt.enc",
+                              "sub\\*.enc", "*.zip", "notes.txt"});
+    EXPECT_EQ(mixed.exit_code, 1);
+    EXPECT_EQ(mixed.out, in("mixed", {"a.txt", "B.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(mixed.err,
+              "cloakwing-cli: no file matches *.zip\n"
+              "Not an encrypted file: notes.txt\n");
+
+    // Nothing matched: no password is asked for and nothing is made.
+    const auto before = listing(dir());
+    const CliRun none = run({"decrypt", "--password-stdin", "--output-dir", "none", "*.gpg"}, "");
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.err, "cloakwing-cli: no file matches *.gpg\n");
+    EXPECT_EQ(listing(dir()), before);
+}
+
+// The ways README gives to hand cmd's users the password, run through Wine's cmd: `set /p`
+// with no input ends the text without a blank or a line break, a file ends it with "\r\n";
+// `echo` puts the blank before the `|` into the password.
+TEST_F(CliTest, CmdsWaysOfPipingThePasswordGiveItExactly) {
+    if (!driving_windows_program()) GTEST_SKIP() << "cmd is Windows'";
+    make("hello.txt.enc", kSealedHello);
+    make("password.txt", std::string(kSealedHelloPassword) + "\r\n");
+    std::string program = "Z:" + std::string(std::getenv("CLOAKWING_WINDOWS_CLI"));
+    std::replace(program.begin(), program.end(), '/', '\\');
+    // Unquoted: Wine would pass quotes on to cmd escaped, and the build's path has no blanks.
+    const char* wine = std::getenv("WINE");
+    const struct {
+        std::string line;
+        int exit_code;
+    } kCases[] = {
+        {"<nul set /p =Secret#1| " + program + " decrypt --password-stdin --output-dir a *.enc", 0},
+        {program + " decrypt --password-stdin --output-dir b *.enc < password.txt", 0},
+        {"type password.txt | " + program + " decrypt --password-stdin --output-dir c *.enc", 0},
+        {"echo Secret#1 | " + program + " decrypt --password-stdin --output-dir d *.enc", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const CliRun ran = run_program(
+            dir(), {wine != nullptr ? wine : "/usr/lib/wine/wine64", "cmd", "/c", c.line});
+        EXPECT_EQ(ran.exit_code, c.exit_code) << ran.err;
+    }
+    EXPECT_EQ(read_file(dir() / "a" / "hello.txt"), "hello\n");
+}
+
+// The shell expanded what it was asked to: a * that reaches the program is part of a name.
+TEST_F(CliTest, OnLinuxAStarLeftByTheShellIsPartOfAName) {
+    if (driving_windows_program()) GTEST_SKIP() << "Windows names cannot hold a *";
+    make("*.enc", kSealedHello);
+    make("a.txt.enc", kSealedHello);
+    const CliRun star = run({"decrypt", "--password-stdin", "*.enc"});
+    EXPECT_EQ(star.exit_code, 0) << star.err;
+    EXPECT_EQ(star.out, at("DecryptedFiles/*") + "\n");
+}
 
 TEST_F(CliTest, AnOutputFolderThatCannotBeMadeStopsTheRun) {
     make("plain.txt", "hello");

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,6 +269,70 @@ TEST_F(CliFileSafety, ADecryptionKilledHalfwayLeavesNothingReadable) {
     ASSERT_EQ(next.exit_code, 0) << next.err;
     after.insert({"DecryptedFiles/small.txt.enc", "small.txt"});
     EXPECT_EQ(listing(dir()), after);
+}
+
+bool driving_windows_program() { return std::getenv("CLOAKWING_WINDOWS_CLI") != nullptr; }
+
+// Whether Wine records `path` as hidden: it keeps a Windows file's attributes, as a number
+// in hexadecimal, in this extended attribute.
+bool hidden_under_wine(const fs::path& path) {
+    char value[32] = {};
+    const ssize_t got = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    constexpr unsigned long kHidden = 0x2;  // FILE_ATTRIBUTE_HIDDEN
+    return got > 0 && (std::strtoul(value, nullptr, 16) & kHidden) != 0;
+}
+
+// The Windows program killed as Windows kills it: at once, with no chance to clean up. Its
+// temporary stays, hidden and owner-only, and the next run into the folder removes it and its
+// mark, and nothing else named like them.
+TEST_F(CliFileSafety, AKilledWindowsDecryptionLeavesItsTemporaryHiddenForTheNextRun) {
+    if (!driving_windows_program()) {
+        GTEST_SKIP() << "the Windows program only; the case above is Linux's";
+    }
+    write_file(dir() / "big.bin", noise(64 * kMiB));
+    const CliRun sealed = run({"encrypt", "--password-stdin", "big.bin"});
+    ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    const fs::path out = dir() / "DecryptedFiles";
+    fs::create_directory(out);
+    const std::string lookalike = ".cloakwing-0123456789ab.part";  // no mark of ours beside it
+    write_file(out / lookalike, "someone else's");
+    const auto before = listing(dir());
+
+    StartedCli decrypting(dir(), {"decrypt", "--password-stdin", "EncryptedFiles/big.bin.enc"});
+    fs::path temporary;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (temporary.empty() && !decrypting.ended() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(out, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != lookalike && name.ends_with(".part") &&
+                fs::file_size(entry.path(), error) > 0) {
+                temporary = entry.path();
+            }
+        }
+    }
+    ASSERT_FALSE(temporary.empty()) << "the decryption ended before it was seen writing";
+    // The program runs in the group of the wrapper that started Wine: all of it goes.
+    ::kill(-decrypting.pid(), SIGKILL);
+    decrypting.wait();
+
+    auto mark = temporary;
+    mark.replace_extension(".lock");
+    ASSERT_TRUE(fs::exists(temporary));
+    EXPECT_TRUE(fs::exists(mark));
+    EXPECT_TRUE(hidden_under_wine(temporary));
+    EXPECT_TRUE(hidden_under_wine(mark));
+    EXPECT_FALSE(hidden_under_wine(out / lookalike));
+
+    write_file(dir() / "small.txt", "small");
+    const CliRun next =
+        run({"encrypt", "--password-stdin", "--output-dir", "DecryptedFiles", "small.txt"});
+    ASSERT_EQ(next.exit_code, 0) << next.err;
+    auto after = before;
+    after.insert({"DecryptedFiles/small.txt.enc", "small.txt"});
+    EXPECT_EQ(listing(dir()), after);
+    EXPECT_EQ(read_file(out / lookalike), "someone else's");
 }
 
 // Lowers the largest file the programs started from here may write.

@@ -94,5 +94,50 @@ TEST_F(OtherBuildTest, NamesWindowsRefusesAreRefusedAndNothingIsOverwritten) {
               (std::set<std::string>{"a (2).txt.enc", "a.txt.enc", "report..enc"}));
 }
 
+// A drive letter Wine has no drive for, as "Q:": its drives are the links in the prefix.
+std::string missing_drive() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    for (char letter = 'q'; prefix != nullptr && letter <= 'y'; ++letter) {
+        const std::string drive = std::string(1, letter) + ":";
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(fs::path(prefix) / "dosdevices" / drive, error))) {
+            return std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":";
+        }
+    }
+    return {};
+}
+
+// Each of Windows' refusals in the words that say what is wrong, and nothing made. The wrapper
+// shows Windows' backslashes as slashes.
+TEST_F(OtherBuildTest, WindowsRefusalsAreSaidForWhatTheyAre) {
+    if (!driving_windows_program()) GTEST_SKIP() << "only the Windows build refuses these";
+    const std::string drive = missing_drive();
+    if (drive.empty()) GTEST_SKIP() << "no free drive letter in the Wine prefix";
+    make("a.txt", "plain");
+    fs::create_directory(dir() / "in");
+    const auto before = listing(dir());
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } kCases[] = {
+        {{"encrypt", "--password-stdin", "--output-dir", drive + "\\out", "a.txt"},
+         "Cannot create output folder " + drive + "/out: there is no drive " + drive + "\n"},
+        {{"encrypt", "--password-stdin", "in\\CON"},
+         "Encryption error: cannot open in/CON: CON is a reserved device name on Windows\n"},
+        {{"decrypt", "--password-stdin", "in\\nul.enc"},
+         "Not an encrypted file: in/nul.enc (nul.enc is a reserved device name on Windows)\n"},
+        {{"encrypt", "--password-stdin", "--output-dir", "aux\\x", "a.txt"},
+         "Cannot create output folder aux/x: aux is a reserved device name on Windows\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.said);
+        const CliRun refused = run(c.args);
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.err, c.said);
+        EXPECT_EQ(refused.out, "");
+    }
+    EXPECT_EQ(listing(dir()), before);
+}
+
 }  // namespace
 }  // namespace cloakwing::cli::testing

@@ -7,6 +7,7 @@
 #include "core/base64url/base64url.h"
 #include "core/fernet/fernet.h"
 #include "core/file_operations.h"
+#include "core/files/temporary_files.h"
 #include "core/keys/key_derivation.h"
 #include "core/keys/prepared_key.h"
 #include "tests/support/test_support.h"
@@ -140,7 +141,8 @@ TEST_F(EncryptedFile, TokenCarriesTheTimeOfEncryptionInSeconds) {
 }
 
 // A reader of the destination folder never sees a partial file under a real name: it has no
-// name at all, or a hidden temporary one where the file system cannot make a nameless file.
+// name at all, or a hidden temporary one (with its mark) where the file system cannot make a
+// nameless file.
 TEST_F(EncryptedFile, OutputHasNoRealNameInTheDestinationUntilComplete) {
     const fs::path input = folder_ / "big.bin";
     const fs::path vault = folder_ / "vault";
@@ -152,6 +154,8 @@ TEST_F(EncryptedFile, OutputHasNoRealNameInTheDestinationUntilComplete) {
     const ProgressFn look = [&](std::uint64_t done, std::uint64_t) {
         if (done > 0) {
             seen = listing(vault);
+            // A named temporary's mark beside it holds none of the file.
+            std::erase_if(seen, [](const std::string& name) { return is_our_mark_name(name); });
             ++looks;
         }
         return true;

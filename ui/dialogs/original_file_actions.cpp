@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/files/file_names.h"
 #include "core/files/hide_file.h"
+#include "core/files/system_reason.h"
 #include "core/messages.h"
 #include "ui/qt_paths.h"
 
@@ -18,7 +19,7 @@ Status remove_file(const std::filesystem::path& file) {
     // user that is still a delete that did not happen.
     if (std::filesystem::remove(file, error)) return success();
     return Failure::io(error
-                           ? error.message()
+                           ? system_reason(error)
                            : std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 

@@ -1,0 +1,7 @@
+#include "core/files/system_reason.h"
+
+namespace cloakwing {
+
+std::string system_reason(const std::error_code& error) { return error.message(); }
+
+}  // namespace cloakwing
