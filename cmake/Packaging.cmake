@@ -40,13 +40,21 @@ if(CLOAKWING_BUILD_UI)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME cloakwing.svg)
   endif()
 endif()
+if(UNIX AND NOT APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/LinuxDesktop.cmake)
+endif()
 
 set(CPACK_PACKAGE_NAME cloakwing)
 set(CPACK_PACKAGE_VENDOR "Cloakwing")
 set(CPACK_PACKAGE_CONTACT "Cloakwing developers <developers@cloakwing.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Protect single files with a password")
+# Lines of the package's long description stay within 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Cloakwing encrypts files with a password into .enc files and decrypts them again, from a small window with drag and drop or from the command line.")
+    "Cloakwing encrypts single files with a password into .enc files and decrypts
+them again, from a small window with drag and drop or with the command
+cloakwing-cli. An encrypted file is a random salt and a Fernet token, the key
+derived by PBKDF2-HMAC-SHA256. Outputs are read back before they are named,
+and an existing file is never overwritten.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(UNIX AND NOT APPLE)
   set(CPACK_GENERATOR "DEB;TGZ")
