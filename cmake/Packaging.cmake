@@ -9,19 +9,7 @@ install(TARGETS cloakwing-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(CLOAKWING_BUILD_UI)
   if(APPLE)
-    # An application bundle: the logo and the icon go to Contents/Resources.
-    set(bundle_resources ${CLOAKWING_RESOURCES}/Cloake.png ${CLOAKWING_RESOURCES}/cloakwing.icns)
-    target_sources(cloakwing PRIVATE ${bundle_resources})
-    set_source_files_properties(${bundle_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
-    set_target_properties(cloakwing PROPERTIES
-      MACOSX_BUNDLE TRUE
-      OUTPUT_NAME Cloakwing
-      MACOSX_BUNDLE_BUNDLE_NAME Cloakwing
-      MACOSX_BUNDLE_GUI_IDENTIFIER org.cloakwing.Cloakwing
-      MACOSX_BUNDLE_ICON_FILE cloakwing.icns
-      MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
-      MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
-    install(TARGETS cloakwing BUNDLE DESTINATION .)
+    include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)
   else()
     if(WIN32)
       target_sources(cloakwing PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/cloakwing.rc)
@@ -42,6 +30,9 @@ if(CLOAKWING_BUILD_UI)
 endif()
 if(UNIX AND NOT APPLE)
   include(${CMAKE_CURRENT_LIST_DIR}/LinuxDesktop.cmake)
+endif()
+if(CLOAKWING_BUILD_UI AND NOT APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)  # only its Info.plist, to be checked
 endif()
 
 set(CPACK_PACKAGE_NAME cloakwing)
