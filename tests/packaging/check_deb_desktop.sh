@@ -39,8 +39,10 @@ appstreamcli validate --no-net /usr/share/metainfo/org.cloakwing.Cloakwing.metai
     fail "appstreamcli: $(appstreamcli validate --no-net /usr/share/metainfo/org.cloakwing.Cloakwing.metainfo.xml)"
 
 # A real file of ours, and OpenSSL's own kind of ".enc", each also under a name without it.
+# A few kilobytes, since GIO takes a short random file for text when no byte of it happens to
+# be a control character.
 cd "$out/files"
-printf 'plain text\n' >report.txt
+seq 1 1000 >report.txt
 printf 'Secret#1\n' | /usr/bin/cloakwing-cli encrypt --password-stdin --output-dir . report.txt >/dev/null
 openssl enc -aes-256-cbc -pbkdf2 -pass pass:Secret#1 -in report.txt -out openssl.enc
 cp report.txt.enc ours-renamed
@@ -49,15 +51,24 @@ cp openssl.enc openssl-renamed
 expect_type report.txt.enc "$type" "the installed type"
 expect_type ours-renamed "$type" "the magic finds ours without the name"
 expect_type openssl-renamed application/octet-stream "OpenSSL's file matches no magic of ours"
+# One salt in 65536 begins as a gzip file does, and as many as a PostScript one.
+for start in '\x1f\x8b' '%!'; do
+    cp report.txt.enc salt-spells-another
+    printf %b "$start" | dd of=salt-spells-another conv=notrunc status=none
+    expect_type salt-spells-another "$type" "a salt that begins with another type's magic"
+done
 # xdg-mime asks GIO in a GNOME session, and File::MimeInfo's mimetype with no desktop at all.
 for desktop in GNOME ""; do
     got=$(as_user env XDG_CURRENT_DESKTOP="$desktop" xdg-mime query filetype report.txt.enc)
     [ "$got" = "$type" ] || fail "xdg-mime query filetype says $got with XDG_CURRENT_DESKTOP='$desktop'"
 done
 icon=${type//\//-}
-as_user gio info report.txt.enc | grep -q "standard::icon: $icon," || fail "the type is not shown with $icon"
+# Read whole before they are searched: grep -q leaving early would fail the pipe.
+info=$(as_user gio info report.txt.enc)
+grep -q "standard::icon: $icon," <<<"$info" || fail "the type is not shown with $icon"
 [ -f "/usr/share/icons/hicolor/scalable/mimetypes/$icon.svg" ] || fail "the icon theme lacks $icon"
-as_user gio mime "$type" | grep -q "cloakwing.desktop" || fail "the menu does not offer Cloakwing for $type"
+handlers=$(as_user gio mime "$type")
+grep -q "cloakwing.desktop" <<<"$handlers" || fail "the menu does not offer Cloakwing for $type"
 
 # Another package claiming "*.enc" as well, in the same database as ours: then the contents
 # decide, and a file that is not ours goes to the other type, whose glob outweighs ours.
@@ -87,12 +98,14 @@ done
 for section in "EXIT STATUS" ENVIRONMENT FILES; do
     grep -q "^$section" <<<"$page" || fail "man cloakwing-cli has no $section"
 done
-MANWIDTH=100 man -P cat cloakwing 2>&1 | grep -q "^EXIT STATUS" || fail "man cloakwing does not render"
+page=$(MANWIDTH=100 man -P cat cloakwing 2>&1) || fail "man cloakwing: $page"
+grep -q "^EXIT STATUS" <<<"$page" || fail "man cloakwing does not render"
 
 remove_package
 left=$(for file in $files; do [ -e "$file" ] && echo "$file"; done || true)
 [ -z "$left" ] || fail "left after removal: $left"
 got=$(content_type report.txt.enc)
 [ "$got" != "$type" ] || fail "the type outlives the package"
-as_user gio mime "$type" 2>&1 | grep -q "cloakwing.desktop" && fail "the menu still offers Cloakwing"
+handlers=$(as_user gio mime "$type" 2>&1 || true)
+if grep -q "cloakwing.desktop" <<<"$handlers"; then fail "the menu still offers Cloakwing"; fi
 echo "$(basename "$deb"): lintian and appstreamcli content; $type by magic and glob, with its icon and its program; both manual pages; nothing left after removal"
