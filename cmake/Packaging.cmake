@@ -44,8 +44,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Cloakwing encrypts single files with a password into .enc files and decrypts
 them again, from a small window with drag and drop or with the command
 cloakwing-cli. An encrypted file is a random salt and a Fernet token, the key
-derived by PBKDF2-HMAC-SHA256. Outputs are read back before they are named,
-and an existing file is never overwritten.")
+derived by PBKDF2-HMAC-SHA256. The window reads each output back before it
+is named, and an existing file is never overwritten.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(UNIX AND NOT APPLE)
   set(CPACK_GENERATOR "DEB;TGZ")
