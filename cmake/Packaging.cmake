@@ -9,19 +9,7 @@ install(TARGETS cloakwing-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(CLOAKWING_BUILD_UI)
   if(APPLE)
-    # An application bundle: the logo and the icon go to Contents/Resources.
-    set(bundle_resources ${CLOAKWING_RESOURCES}/Cloake.png ${CLOAKWING_RESOURCES}/cloakwing.icns)
-    target_sources(cloakwing PRIVATE ${bundle_resources})
-    set_source_files_properties(${bundle_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
-    set_target_properties(cloakwing PROPERTIES
-      MACOSX_BUNDLE TRUE
-      OUTPUT_NAME Cloakwing
-      MACOSX_BUNDLE_BUNDLE_NAME Cloakwing
-      MACOSX_BUNDLE_GUI_IDENTIFIER org.cloakwing.Cloakwing
-      MACOSX_BUNDLE_ICON_FILE cloakwing.icns
-      MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
-      MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
-    install(TARGETS cloakwing BUNDLE DESTINATION .)
+    include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)
   else()
     if(WIN32)
       target_sources(cloakwing PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/cloakwing.rc)
@@ -40,13 +28,24 @@ if(CLOAKWING_BUILD_UI)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME cloakwing.svg)
   endif()
 endif()
+if(UNIX AND NOT APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/LinuxDesktop.cmake)
+endif()
+if(CLOAKWING_BUILD_UI AND NOT APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)  # only its Info.plist, to be checked
+endif()
 
 set(CPACK_PACKAGE_NAME cloakwing)
 set(CPACK_PACKAGE_VENDOR "Cloakwing")
 set(CPACK_PACKAGE_CONTACT "Cloakwing developers <developers@cloakwing.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Protect single files with a password")
+# Lines of the package's long description stay within 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Cloakwing encrypts files with a password into .enc files and decrypts them again, from a small window with drag and drop or from the command line.")
+    "Cloakwing encrypts single files with a password into .enc files and decrypts
+them again, from a small window with drag and drop or with the command
+cloakwing-cli. An encrypted file is a random salt and a Fernet token, the key
+derived by PBKDF2-HMAC-SHA256. The window reads each output back before it
+is named, and an existing file is never overwritten.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(UNIX AND NOT APPLE)
   set(CPACK_GENERATOR "DEB;TGZ")

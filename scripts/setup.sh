@@ -26,6 +26,10 @@ packages=(
   python3-cryptography
   # setfacl, to give a test file an ACL whose mask is wider than its owning group's entry.
   acl
+  # The .deb as a desktop sees it (tests/packaging/check_deb_desktop.sh): Debian's checks of
+  # a package and of its AppStream file, the MIME database and the two ways xdg-mime asks
+  # it, the manual pages, and OpenSSL's own kind of ".enc" file.
+  lintian appstream shared-mime-info xdg-utils libfile-mimeinfo-perl man-db openssl
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

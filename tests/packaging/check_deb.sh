@@ -1,26 +1,12 @@
 #!/usr/bin/env bash
 # Builds the .deb and .tar.gz, checks their contents and metadata, then installs the .deb on
 # this machine with apt, starts the installed program, and removes the package again.
-# Needs root; skipped (77) elsewhere. Usage: check_deb.sh <build-dir>
+# Needs root and an idle dpkg; skipped (77) otherwise. Usage: check_deb.sh <build-dir>
 set -euo pipefail
 build=$(realpath "$1")
-if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-    echo "skipped: needs root and apt-get"
-    exit 77
-fi
-out=$(mktemp -d)
-was_installed=$(dpkg-query -W -f='${Status}' cloakwing 2>/dev/null | grep -c "install ok installed" || true)
-cleanup() {
-    if [ "$was_installed" = 0 ] && dpkg-query -W cloakwing >/dev/null 2>&1; then
-        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cloakwing >/dev/null 2>&1 || true
-    fi
-    rm -rf "$out"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/deb_session.sh"
 
-(cd "$out" && cpack --config "$build/CPackConfig.cmake" -G "DEB;TGZ" >/dev/null)
-deb=$(ls "$out"/cloakwing_*.deb)
+build_packages "DEB;TGZ"
 tgz=$(ls "$out"/cloakwing-*.tar.gz)
 
 fields=$(dpkg-deb --info "$deb")
@@ -41,6 +27,6 @@ done
 listing=$(tar -tzf "$tgz")
 grep -q "/bin/cloakwing$" <<<"$listing" || fail "the .tar.gz lacks bin/cloakwing"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+install_package
 "$(dirname "$0")/check_installed_program.sh" /usr
 echo "$(basename "$deb") and $(basename "$tgz") built, checked, installed and started"
