@@ -146,8 +146,11 @@ Status hide_file(const std::filesystem::path& file) {
     } while (put < 0 && errno == EINTR);
     if (put < 0) return system_failure(errno, "cannot write the folder's .hidden list");
     if (static_cast<std::size_t>(put) != line.size()) {
-        // The disk filled mid-line: take the piece back, so no half name lists another file.
-        (void)::ftruncate(list.get(), static_cast<off_t>(text.value().size()));
+        // The disk filled mid-line: take the piece back, so no half name lists another file;
+        // if even that fails, the list is said to be damaged rather than merely unwritten.
+        if (::ftruncate(list.get(), static_cast<off_t>(text.value().size())) != 0) {
+            return system_failure(errno, "cannot repair the folder's .hidden list");
+        }
         return system_failure(ENOSPC, "cannot write the folder's .hidden list");
     }
     if (::fsync(list.get()) != 0)
