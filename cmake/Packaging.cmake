@@ -24,7 +24,6 @@ if(CLOAKWING_BUILD_UI)
     install(TARGETS cloakwing BUNDLE DESTINATION .)
   else()
     if(WIN32)
-      target_sources(cloakwing PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/cloakwing.rc)
       set_target_properties(cloakwing PROPERTIES WIN32_EXECUTABLE TRUE)
     endif()
     install(TARGETS cloakwing RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -39,6 +38,10 @@ if(CLOAKWING_BUILD_UI)
     install(FILES ${CLOAKWING_RESOURCES}/cloakwing-icon.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME cloakwing.svg)
   endif()
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPrograms.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME cloakwing)
