@@ -62,9 +62,12 @@ Result<NamedTemporary> create_locked_temporary(const OpenFolder& open_folder) {
         auto name = new_temporary_name();
         if (!name) return name.failure();
         const std::filesystem::path path = folder / name.value();
-        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                          const_cast<SECURITY_ATTRIBUTES*>(&owner_only.attributes),
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for reading: the read-back before it takes its name opens it again by name.
+        // Its access rules still let no one in but the owner.
+        const HANDLE handle =
+            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                        const_cast<SECURITY_ATTRIBUTES*>(&owner_only.attributes), CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const int error = errno_of(GetLastError());
             if (error == EEXIST) continue;
