@@ -26,6 +26,9 @@ packages=(
   python3-cryptography
   # setfacl, to give a test file an ACL whose mask is wider than its owning group's entry.
   acl
+  # The Windows installer and zip (scripts/package.sh), the resources of the Windows programs
+  # looked at (wrestool), and the fonts the window under Wine needs (HACKING.md).
+  nsis zip icoutils fonts-wine
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-linux_build=${1:-build}
+linux_build=$(realpath "${1:-build}")
 windows_build=build-windows-window
 deployed=$windows_build/Cloakwing
 
@@ -32,7 +32,7 @@ configure_against "$prefix;$qt" "$windows_build" -S . -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= \
   -DCLOAKWING_WINDOWS_PREFIX="$prefix;$qt" -DCLOAKWING_BUILD_UI=ON -DCLOAKWING_BUILD_BENCH=OFF \
-  -DBUILD_TESTING=OFF -DCLOAKWING_UPPERCASE_TABLE="$repo/$linux_build/core/uppercase_ranges.inc" \
+  -DBUILD_TESTING=OFF -DCLOAKWING_UPPERCASE_TABLE="$linux_build/core/uppercase_ranges.inc" \
   -DOPENSSL_ROOT_DIR="$prefix/openssl" -DOPENSSL_USE_STATIC_LIBS=ON -DCMAKE_PREFIX_PATH="$qt" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   "${launcher[@]}" >/dev/null
