@@ -72,8 +72,8 @@ licence_texts() {
   cat >"$folder/README.txt" <<TEXT
 Cloakwing $version for Windows holds, besides its own programs:
 - Qt 6 (Qt6Core, Qt6Gui, Qt6Widgets and the two plugins), built from Debian's qt6-base
-  source with its Wintab tablet support and OpenGL choice taken out: Qt.txt, LGPL-3.txt,
-  GPL-3.txt, GPL-2.txt
+  source with three edits to its Windows plugin, which scripts/windows-qt.sh in the source
+  makes and HACKING.md there explains: Qt.txt, LGPL-3.txt, GPL-3.txt, GPL-2.txt
 - OpenSSL's libcrypto, inside both programs: OpenSSL.txt, Apache-2.0.txt
 - ICU's UTF-8 macros and its Uppercase property as a table, inside both programs: ICU.txt
 - the GCC runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, and inside cloakwing-cli.exe):
