@@ -28,7 +28,7 @@ packages=(
   acl
   # The Windows installer and zip (scripts/package.sh), the resources of the Windows programs
   # looked at (wrestool), and the fonts the window under Wine needs (HACKING.md).
-  nsis zip icoutils fonts-wine
+  nsis zip unzip icoutils fonts-wine
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

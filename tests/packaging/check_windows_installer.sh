@@ -28,7 +28,7 @@ export TMPDIR=$out/tmp
 
 . "$repo/scripts/debian-source.sh"
 # fonts-wine: Wine's own Tahoma, which Windows' dialog font stands for (HACKING.md).
-install_missing fonts-wine fonts-liberation xvfb x11-utils openbox xdotool imagemagick
+install_missing fonts-wine fonts-liberation xvfb x11-utils openbox xdotool imagemagick unzip
 cmake --build "$linux_build" --target drag_source >&2
 LINUX_BUILD=$linux_build "$repo/scripts/package.sh" "$out/dist" windows >&2
 installer=$(ls "$out"/dist/Cloakwing-*-setup.exe)
@@ -86,6 +86,11 @@ for file in cloakwing.exe cloakwing-cli.exe uninstall.exe Cloake.png Qt6Widgets.
     platforms/qwindows.dll licenses/Qt.txt licenses/OpenSSL.txt cloakwing-packaged.txt; do
     [ -f "$install/$file" ] || fail "the installer put no $file into $install"
 done
+# The zip is the installed folder, less the uninstaller.
+zip_file=$(ls "$out"/dist/Cloakwing-*-windows-x64.zip)
+diff <(unzip -Z1 "$zip_file" | grep -v '/$' | sed 's|^Cloakwing/||' | sort) \
+    <(cd "$install" && find . -type f ! -name uninstall.exe | sed 's|^\./||' | sort) ||
+    fail "the zip and the installed folder differ"
 shortcut="$start_menu/Cloakwing.lnk"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut in $start_menu: $(ls "$start_menu")"
 for name in DisplayName DisplayVersion DisplayIcon UninstallString EstimatedSize; do
@@ -186,6 +191,7 @@ app_pid=
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut"
 ! has_key "$uninstall_key" || fail "the uninstaller left its uninstall entry"
 ! has_key "$progid_key" || fail "the uninstaller left the .enc type of Cloakwing"
+! has_key 'HKCU\Software\Cloakwing' || fail "the program left settings in the registry"
 ! has_value "$enc_key\\OpenWithProgids" Cloakwing.EncryptedFile ||
     fail "the uninstaller left Cloakwing under .enc's OpenWithProgids"
 has_value "$enc_key\\OpenWithProgids" OtherTool.enc ||
