@@ -28,7 +28,7 @@ export TMPDIR=$out/tmp
 
 . "$repo/scripts/debian-source.sh"
 # fonts-wine: Wine's own Tahoma, which Windows' dialog font stands for (HACKING.md).
-install_missing fonts-wine fonts-liberation xvfb x11-utils openbox xdotool imagemagick unzip
+install_missing fonts-wine fonts-liberation xvfb x11-utils openbox xdotool imagemagick unzip icoutils
 cmake --build "$linux_build" --target drag_source >&2
 LINUX_BUILD=$linux_build "$repo/scripts/package.sh" "$out/dist" windows >&2
 installer=$(ls "$out"/dist/Cloakwing-*-setup.exe)
@@ -76,7 +76,10 @@ enc_key='HKCU\Software\Classes\.enc'
 "$wine" reg add "$enc_key" /ve /d OtherTool.enc /f >/dev/null
 "$wine" reg add "$enc_key\\OpenWithProgids" /v OtherTool.enc /d "" /f >/dev/null
 
-# Installed silently, as the user: no rights asked, into the user's own programs folder.
+# Installed silently, as the user: no rights asked (Wine has no elevation to ask for, so the
+# installer's manifest is read), into the user's own programs folder.
+wrestool -x --raw --type=24 "$installer" | grep -q 'level="asInvoker"' ||
+    fail "the installer asks Windows for more than the user's own rights"
 "$wine" "$installer" /S
 /usr/lib/wine/wineserver -w
 install=$(windows_folder LOCALAPPDATA)/Programs/Cloakwing
