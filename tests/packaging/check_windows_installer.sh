@@ -7,9 +7,10 @@
 # uninstalls silently, and checks that nothing of the program is left but the user's outputs and
 # that the other program's hold on .enc is as it was.
 # Runs only when the cross-built Qt is in the cache (scripts/windows-qt.sh builds it in about
-# 25 minutes); says so and passes otherwise. Leaves the prefix, Wine's server folder and
-# everything else it makes in build-windows-window/installer-test/, and the screenshot of the
-# installed window there as installed_under_wine.png.
+# 25 minutes); says so and passes otherwise. Everything it makes stays in
+# build-windows-window/installer-test/: the installer and zip, Wine's server folder, the scratch
+# folder with the prefix (removed at the end), the screenshot of the installed window
+# (installed_under_wine.png) and, when it fails, the screen as it was (failure.png).
 # Usage: check_windows_installer.sh [LINUX_BUILD]
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
