@@ -12,7 +12,6 @@ if(CLOAKWING_BUILD_UI)
     include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)
   else()
     if(WIN32)
-      target_sources(cloakwing PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/cloakwing.rc)
       set_target_properties(cloakwing PROPERTIES WIN32_EXECUTABLE TRUE)
     endif()
     install(TARGETS cloakwing RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -33,6 +32,10 @@ if(UNIX AND NOT APPLE)
 endif()
 if(CLOAKWING_BUILD_UI AND NOT APPLE)
   include(${CMAKE_CURRENT_LIST_DIR}/MacBundle.cmake)  # only its Info.plist, to be checked
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPrograms.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME cloakwing)

@@ -30,6 +30,9 @@ packages=(
   # a package and of its AppStream file, the MIME database and the two ways xdg-mime asks
   # it, the manual pages, and OpenSSL's own kind of ".enc" file.
   lintian appstream shared-mime-info xdg-utils libfile-mimeinfo-perl man-db openssl
+  # The Windows installer and zip (scripts/package.sh), the resources of the Windows programs
+  # looked at (wrestool), and the fonts the window under Wine needs (HACKING.md).
+  nsis zip unzip icoutils fonts-wine
 )
 # bench/compare measures against other tools; users and CI do not need them.
 if [ "${1:-}" = "--bench" ]; then

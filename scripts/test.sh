@@ -3,8 +3,8 @@
 # runs the whole suite, then builds and runs the core and command-line tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and last fuzzes the token decoder (alone
 # and against an OpenSSL reference), file decryption and Base64url with clang's libFuzzer for
-# a minute each. Then the Windows leg (scripts/windows-test.sh) and the syntax checks for
-# libc++ and aarch64.
+# a minute each. Then the Windows leg (scripts/windows-test.sh), the Windows installer under Wine
+# where the cross-built Qt is cached, and the syntax checks for libc++ and aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -35,4 +35,7 @@ tests/fuzz/run.sh 60
 # against libc++ and for aarch64.
 wait "$toolchain" || { cat "$toolchain_log"; exit 1; }
 scripts/windows-test.sh build
+# The Windows installer, installed and used under Wine, when the cross-built Qt is in the cache
+# (it says so and passes when not).
+tests/packaging/check_windows_installer.sh build
 scripts/check-platforms.sh

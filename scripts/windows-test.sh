@@ -11,7 +11,8 @@ linux_build=${1:-build}
 windows_build=build-windows
 
 prefix=$(scripts/windows-toolchain.sh | tail -n1)
-cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cloakwing-cli-tests
+cmake --build "$linux_build" --target cloakwing_uppercase_table cloakwing-cli cloakwing-cli-tests \
+  cloakwing-cli-verify-tests
 
 export WINEPREFIX=$repo/$windows_build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine keeps its server's socket folder, wine-<hash>, in TMPDIR and leaves it there: it goes in
@@ -79,4 +80,10 @@ filter=$(IFS=:; echo "${skipped[*]}")
 CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \
   CLOAKWING_CLI="$repo/tests/cli/windows_program.sh" \
   "$linux_build/cloakwing-cli-tests" --gtest_filter="-$filter"
+# --verify reads each result back before it is named, which the window always does. The other
+# cases of that suite damage the read-back through a Linux preload, which a Windows program
+# does not load.
+CLOAKWING_WINDOWS_CLI="$repo/$windows_build/cloakwing-cli.exe" \
+  CLOAKWING_CLI="$repo/tests/cli/windows_program.sh" \
+  "$linux_build/cloakwing-cli-verify-tests" --gtest_filter='CliVerify.AVerifiedRoundTripGivesBackTheSameBytes'
 /usr/lib/wine/wineserver -k 2>/dev/null || true
