@@ -27,9 +27,10 @@ packages=(
   # setfacl, to give a test file an ACL whose mask is wider than its owning group's entry.
   acl
 )
-# bench/compare measures against other tools; users and CI do not need them.
+# bench/compare measures against other tools; users and CI do not need them (script, taskset
+# and findmnt come with every Debian system).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(age)
+  packages+=(age gnupg p7zip-full openssl)
 fi
 
 # shellcheck source=scripts/debian-source.sh
