@@ -34,9 +34,10 @@ packages=(
   # looked at (wrestool), and the fonts the window under Wine needs (HACKING.md).
   nsis zip unzip icoutils fonts-wine
 )
-# bench/compare measures against other tools; users and CI do not need them.
+# bench/compare measures against other tools; users and CI do not need them (script, taskset
+# and findmnt come with every Debian system).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(age)
+  packages+=(age gnupg p7zip-full openssl)
 fi
 
 # shellcheck source=scripts/debian-source.sh
