@@ -4,8 +4,14 @@
 # the plain calls, since their preloaded seams define those very functions. Not under the
 # sanitizers, whose own checks of those calls it would hide.
 if(UNIX AND NOT APPLE AND NOT CLOAKWING_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  foreach(folder core cli ui)
-    get_directory_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} BUILDSYSTEM_TARGETS)
+  # Only the folders this build configured: the window's is left out without the window.
+  get_directory_property(configured DIRECTORY ${PROJECT_SOURCE_DIR} SUBDIRECTORIES)
+  foreach(folder IN LISTS configured)
+    get_filename_component(name ${folder} NAME)
+    if(NOT name MATCHES "^(core|cli|ui)$")
+      continue()
+    endif()
+    get_directory_property(targets DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(kind ${target} TYPE)
       if(kind STREQUAL "STATIC_LIBRARY" OR kind STREQUAL "EXECUTABLE")
