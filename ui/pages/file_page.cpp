@@ -1,9 +1,6 @@
 #include "ui/pages/file_page.h"
 
-#include <openssl/crypto.h>
-
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ui/dialogs/prompter.h"
@@ -27,13 +24,12 @@ QLabel* make_caption(const QString& text, QWidget* parent) {
     return caption;
 }
 
-QLineEdit* make_entry(const QString& name, const QString& accessible_name,
-                      const QString& description, QWidget* parent) {
-    auto* entry = new QLineEdit(parent);
+PasswordEntry* make_entry(const QString& name, const QString& accessible_name,
+                          const QString& description, QWidget* parent) {
+    auto* entry = new PasswordEntry(parent);
     entry->setObjectName(name);
     entry->setAccessibleName(accessible_name);
     entry->setAccessibleDescription(description);
-    entry->setEchoMode(QLineEdit::Password);
     entry->setFixedWidth(kEntryWidth);
     return entry;
 }
@@ -79,12 +75,7 @@ FilePage::FilePage(const FilePageText& text, QWidget* tab)
     fill->addWidget(this);
 }
 
-SecretBytes password_of(const QLineEdit* entry) {
-    QByteArray utf8 = entry->text().toUtf8();
-    SecretBytes password(utf8.cbegin(), utf8.cend());
-    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    return password;
-}
+SecretBytes password_of(const PasswordEntry* entry) { return entry->password(); }
 
 void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
                 const QString& title, const QString& why_there) {
@@ -94,9 +85,9 @@ void show_saved(const FileReport& report, OutcomeView& view, const QString& done
                                why_there);
 }
 
-bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation, Prompter& prompter,
-                          QWidget* window) {
-    if (confirmation == nullptr || entry->text() == confirmation->text()) return true;
+bool confirmation_matches(const PasswordEntry* entry, const PasswordEntry* confirmation,
+                          Prompter& prompter, QWidget* window) {
+    if (confirmation == nullptr || entry->holds_same_password_as(*confirmation)) return true;
     prompter.show_message(window, Prompter::Kind::warning, QStringLiteral("Passwords differ"),
                           QStringLiteral("The two password entries differ. Nothing was encrypted."),
                           QStringLiteral("Type the same password in both."));
