@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/prompter.h"
+#include "ui/jobs/failure_text.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/pages/pages.h"
 #include "ui/qt_paths.h"
@@ -80,9 +81,12 @@ SecretBytes password_of(const PasswordEntry* entry) { return entry->password(); 
 void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
                 const QString& title, const QString& why_there) {
     view.offer_delete_or_hide(report.file, SourceRead{report.source_as_read, done});
+    // The file is safe, so the box stays a success; what was left beside it is said below.
+    QStringList below{why_there, warning_text(report.outcome)};
+    below.removeAll(QString());
     view.prompter.show_message(view.window, Prompter::Kind::information, title,
                                QStringLiteral("Saved to:\n") + shown_path(report.outcome.written),
-                               why_there);
+                               below.join(QStringLiteral("\n\n")));
 }
 
 bool confirmation_matches(const PasswordEntry* entry, const PasswordEntry* confirmation,
