@@ -505,8 +505,9 @@ constexpr bool kCanPreload = true;
 constexpr bool kCanPreload = false;
 #endif
 
-CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
-                     const std::vector<std::string>& args) {
+// Unused where nothing can be preloaded: the cases that call it are compiled out there.
+[[maybe_unused]] CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
+                                      const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/env", "LD_PRELOAD=" + libraries, cli_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(dir, argv, kPasswordLine);
