@@ -46,8 +46,8 @@ class PasswordEntry final : public QLineEdit {
     // Returns how many characters went in.
     int replace_selection(const QString& text);
     void paste_from(QClipboard::Mode mode);
-    // Replaces characters [from, to) by `added`, and the line edit's placeholders with them
-    // when `shown` says so.
+    // Replaces characters [from, to) by `added`; the line edit's placeholders are the caller's
+    // to bring in step.
     void splice(int from, int to, const Characters& added);
     // Follows a change the line edit made by itself.
     void follow_change(const QString& shown);
