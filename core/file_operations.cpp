@@ -153,10 +153,10 @@ Status prove_decrypted(OutputFile& output, Proof& written, const ProgressFn& pro
     return success();
 }
 
-Result<fs::path> encrypt_into(const fs::path& file_path, std::string_view password_utf8,
-                              const fs::path& output_folder, const ProgressFn& progress,
-                              std::optional<PreparedKey> made_ahead,
-                              const Verification& verification, const CommitTurn& turn) {
+Result<CommittedFile> encrypt_into(const fs::path& file_path, std::string_view password_utf8,
+                                   const fs::path& output_folder, const ProgressFn& progress,
+                                   std::optional<PreparedKey> made_ahead,
+                                   const Verification& verification, const CommitTurn& turn) {
     // Opened first, so a missing or irregular input is refused before the costly key.
     auto input = InputFile::open(file_path);
     if (!input) return input.failure();
@@ -283,8 +283,7 @@ Result<OutputFile> output_in(const fs::path& folder, const fs::path& input_path,
     return OutputFile::create_in(folder_of(input_path), FinalLink::follow);
 }
 
-struct DecryptedFile {
-    fs::path path;
+struct DecryptedFile : CommittedFile {
     // Set when the file went beside the ".enc" file: why `folder` did not take it.
     std::optional<Failure> move_failure;
 };
@@ -344,7 +343,8 @@ FileOutcome encrypt_file(const fs::path& file_path, std::string_view password_ut
     auto encrypted = encrypt_into(file_path, password_utf8, output_folder, progress,
                                   std::move(made_ahead).value(), verification, turn);
     if (!encrypted) return FileOutcome(encrypted.failure());
-    return {FileOutcome::Kind::written, std::move(encrypted).value(), {}};
+    CommittedFile& file = encrypted.value();
+    return {FileOutcome::Kind::written, std::move(file.path), {}, std::move(file.mark_left)};
 }
 
 FileOutcome decrypt_file(const fs::path& file_path, std::string_view password_utf8,
@@ -360,9 +360,10 @@ FileOutcome decrypt_file(const fs::path& file_path, std::string_view password_ut
     if (!decrypted) return FileOutcome(decrypted.failure());
     DecryptedFile& file = decrypted.value();
     if (file.move_failure) {
-        return {FileOutcome::Kind::written_beside, std::move(file.path), file.move_failure->text};
+        return {FileOutcome::Kind::written_beside, std::move(file.path), file.move_failure->text,
+                std::move(file.mark_left)};
     }
-    return {FileOutcome::Kind::written, std::move(file.path), {}};
+    return {FileOutcome::Kind::written, std::move(file.path), {}, std::move(file.mark_left)};
 }
 
 }  // namespace cloakwing

@@ -44,9 +44,14 @@ struct FileOutcome {
     std::filesystem::path written;
     std::string reason;
     std::string what_is_there;  // not_a_file: see Failure::what_is_there
+    std::string warning;  // written, and whole, but something beside it is for the user to know
 
-    FileOutcome(Kind kind_in, std::filesystem::path written_in = {}, std::string reason_in = {})
-        : kind(kind_in), written(std::move(written_in)), reason(std::move(reason_in)) {}
+    FileOutcome(Kind kind_in, std::filesystem::path written_in = {}, std::string reason_in = {},
+                std::string warning_in = {})
+        : kind(kind_in),
+          written(std::move(written_in)),
+          reason(std::move(reason_in)),
+          warning(std::move(warning_in)) {}
     // A failure from around the operation (the job was stopped, or it threw) as its outcome.
     explicit FileOutcome(const Failure& failure);
 

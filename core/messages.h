@@ -15,6 +15,9 @@ inline constexpr std::string_view kLogoLoadErrorPrefix = "Logo load error:";
 inline constexpr std::string_view kMoveErrorPrefix = "Error moving decrypted file:";
 inline constexpr std::string_view kDeleteErrorPrefix = "Delete error:";
 inline constexpr std::string_view kHideErrorPrefix = "Hide error:";
+// The command line's line, on standard error, for a file written whole with something beside
+// it for the user to know (FileOutcome::warning).
+inline constexpr std::string_view kWarningPrefix = "Warning:";
 
 // The output folders, made in the working folder.
 inline constexpr std::string_view kEncryptionFolderName = "EncryptedFiles";

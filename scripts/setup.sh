@@ -13,6 +13,8 @@ packages=(
   fonts-liberation fonts-noto-color-emoji
   desktop-file-utils dpkg-dev file time
   x11-utils openbox xdotool
+  # xmodmap, to give a key a character outside the BMP for the real-input typing.
+  x11-xserver-utils
   # gio: what GLib's file managers take for hidden, asked by the Hide tests.
   libglib2.0-bin
   weston qt6-wayland

@@ -39,6 +39,9 @@ bool report(const FileOutcome& outcome, const std::string& file, Direction direc
         case Kind::written:
         case Kind::written_beside:  // the command line never asks for that
             print_written(outcome.written, ending);
+            if (!outcome.warning.empty())  // the file is whole: the exit status stays
+                print_line(stderr, std::string(kWarningPrefix) + " " + shown + ": " +
+                                       printable(outcome.warning));
             return true;
         case Kind::not_a_file:
             if (direction == Direction::encrypt) {  // its text names the file already

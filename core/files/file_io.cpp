@@ -262,8 +262,17 @@ void OutputFile::discard() {
 
 void OutputFile::drop_mark() {
     // A mark that cannot be removed (EIO on FAT) stays until the next output in the folder,
-    // whose sweep finds it unlocked and with no temporary, and removes it.
-    if (!mark_path_.empty()) (void)remove_name(folder_, std::exchange(mark_path_, {}).filename());
+    // whose sweep finds it unlocked and with no temporary, and removes it; the user hears of
+    // it now, not only when it has gone.
+    if (!mark_path_.empty()) {
+        const fs::path mark = std::exchange(mark_path_, {});
+        if (remove_name(folder_, mark.filename()) != 0 && errno != ENOENT) {
+            mark_left_ = "its lock mark " + utf8_of(mark) + " could not be removed (" +
+                         last_error().message() +
+                         "); it holds nothing of the file, and the next file written to " +
+                         utf8_of(folder_.path()) + " removes it";
+        }
+    }
     if (mark_fd_ >= 0) close_file(std::exchange(mark_fd_, -1));
 }
 
@@ -347,7 +356,7 @@ Status OutputFile::read_back(const ReadBackSink& sink, const ReadProgress& progr
     return status;
 }
 
-Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requested) {
+Result<CommittedFile> OutputFile::commit(std::string_view wanted_name, fs::perms requested) {
     const fs::perms permissions = output_permissions(requested);
     // Best effort: a file system that keeps no permissions (FAT, VM shared folders) refuses
     // the change, and owner-only is never more than the input had. A named temporary keeps
@@ -355,8 +364,10 @@ Result<fs::path> OutputFile::commit(std::string_view wanted_name, fs::perms requ
     if (temp_path_.empty()) (void)set_permissions(fd_, permissions);
     // A full disk may only show at the flush or the close, so both are checked.
     if (sync_file(fd_) != 0) return io_failure("cannot write to", folder_.path(), last_error());
-    return temp_path_.empty() ? commit_anonymous(wanted_name, permissions)
-                              : commit_named(wanted_name, permissions);
+    auto path = temp_path_.empty() ? commit_anonymous(wanted_name, permissions)
+                                   : commit_named(wanted_name, permissions);
+    if (!path) return path.failure();
+    return CommittedFile{std::move(path).value(), std::exchange(mark_left_, {})};
 }
 
 Result<fs::path> OutputFile::commit_named(std::string_view wanted_name, fs::perms permissions) {

@@ -77,6 +77,14 @@ class InputFile {
     std::unique_ptr<Edges> edges_;  // set only where times are coarse
 };
 
+// An output that took its name, and what the user should still hear of though it is whole.
+struct CommittedFile {
+    std::filesystem::path path;
+    // Our lock mark beside it that could not be removed, named, and who removes it; empty
+    // when none was left.
+    std::string mark_left;
+};
+
 // Where the platform allows, the temporary has no name at all until commit, so that a crash
 // leaves nothing behind; otherwise it is a hidden ".cloakwing-<hex>.part" held under a lock
 // while it is written, and any later output into that folder removes such files whose
@@ -99,9 +107,10 @@ class OutputFile {
     // stable storage, gives it `wanted_name` in its folder or, when that is taken, the first free
     // numbered form of it (shortened to fit the folder's name limit), and flushes the folder.
     // Returns the path. When the folder cannot be flushed the commit fails, saying that the file,
-    // left under its name, may not be on disk.
-    Result<std::filesystem::path> commit(std::string_view wanted_name,
-                                         std::filesystem::perms permissions = kOwnerReadWrite);
+    // left under its name, may not be on disk. A mark that cannot be removed once the file has
+    // its name fails nothing, but is said (`mark_left`).
+    Result<CommittedFile> commit(std::string_view wanted_name,
+                                 std::filesystem::perms permissions = kOwnerReadWrite);
 
     // Before a commit, proves what lies on the disk: flushes what was written to stable
     // storage, has the system forget its cached pages where it can, and reads the file back
@@ -129,7 +138,8 @@ class OutputFile {
     // Appends all of the file open as `fd`, from its start, and takes the digest of it.
     Status copy_from(int fd, ContentDigest& copied);
     void discard();
-    // Removes and lets go of the mark, once the temporary is gone or renamed.
+    // Removes and lets go of the mark, once the temporary is gone or renamed; says in
+    // `mark_left_` when it stays.
     void drop_mark();
     int fd_;
     OpenFolder folder_;
@@ -137,6 +147,7 @@ class OutputFile {
     // The named temporary's mark (see temporary_files.h), kept until the temporary is gone.
     int mark_fd_ = -1;
     std::filesystem::path mark_path_;
+    std::string mark_left_;
     // Every 64 MiB the device is asked to start on what was written, so a large file's flush
     // at commit does not begin from nothing. On ext4, 2 GiB measured faster to the end of the
     // flush with 64 MiB steps than with 8 MiB (which also cost up to twice the system time,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/scoped_umask.h"
 
@@ -569,8 +570,9 @@ constexpr bool kCanPreload = true;
 constexpr bool kCanPreload = false;
 #endif
 
-CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
-                     const std::vector<std::string>& args) {
+// Unused where nothing can be preloaded: the cases that call it are compiled out there.
+[[maybe_unused]] CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
+                                      const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/env", "LD_PRELOAD=" + libraries, cli_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(dir, argv, kPasswordLine);
@@ -579,6 +581,63 @@ CliRun run_preloaded(const fs::path& dir, const std::string& libraries,
 bool drives_another_build() {
     const char* other = std::getenv("CLOAKWING_CLI");
     return other != nullptr && *other != '\0';
+}
+
+// A lock mark that will not go after the file took its name (FAT's unlink failing with EIO)
+// takes nothing from the file: the path is printed and the exit status is 0, and a warning on
+// standard error names the mark and says who removes it; the next run in that folder does.
+TEST_F(CliFileSafety, AMarkLeftAfterTheCommitIsNamedAndTheNextRunRemovesIt) {
+    if (!kCanPreload || drives_another_build()) {
+        GTEST_SKIP() << "needs the Linux build without sanitizers to preload a failing unlink";
+    }
+#if defined(CLOAKWING_REFUSE_MARK_REMOVAL)
+    const std::string marks_stay =
+        std::string(CLOAKWING_REFUSE_NAMELESS_FILES) + ":" + CLOAKWING_REFUSE_MARK_REMOVAL;
+    const ScratchFolder work;
+    write_file(work.path() / "notes.txt", "the only copy");
+    const auto mark_in = [](const fs::path& folder) {
+        for (const std::string& name : listing(folder)) {
+            if (is_our_mark_name(name)) return folder / name;
+        }
+        return fs::path();
+    };
+    const auto warning_for = [](const std::string& file, const fs::path& mark) {
+        return "Warning: " + file + ": its lock mark " + mark.string() +
+               " could not be removed (Input/output error); it holds nothing of the file, and "
+               "the next file written to " +
+               mark.parent_path().string() + " removes it\n";
+    };
+
+    const CliRun sealed =
+        run_preloaded(work.path(), marks_stay,
+                      {"encrypt", "--password-stdin", "--output-dir", "sealed", "notes.txt"});
+    const fs::path sealed_folder = fs::canonical(work.path() / "sealed");
+    const fs::path encrypted = sealed_folder / "notes.txt.enc";
+    EXPECT_EQ(sealed.exit_code, 0) << sealed.err;
+    EXPECT_EQ(sealed.out, encrypted.string() + "\n");
+    const fs::path sealed_mark = mark_in(sealed_folder);
+    ASSERT_FALSE(sealed_mark.empty()) << "no mark stayed: the seam did not act";
+    EXPECT_EQ(sealed.err, warning_for("notes.txt", sealed_mark));
+
+    const CliRun opened = run_preloaded(
+        work.path(), marks_stay,
+        {"decrypt", "--password-stdin", "--output-dir", "opened", encrypted.string()});
+    const fs::path opened_folder = fs::canonical(work.path() / "opened");
+    EXPECT_EQ(opened.exit_code, 0) << opened.err;
+    EXPECT_EQ(opened.out, (opened_folder / "notes.txt").string() + "\n");
+    EXPECT_EQ(read_file(opened_folder / "notes.txt"), "the only copy");
+    const fs::path opened_mark = mark_in(opened_folder);
+    ASSERT_FALSE(opened_mark.empty());
+    EXPECT_EQ(opened.err, warning_for(encrypted.string(), opened_mark));
+
+    write_file(work.path() / "later.txt", "later");
+    const CliRun later =
+        run_preloaded(work.path(), CLOAKWING_REFUSE_NAMELESS_FILES,
+                      {"encrypt", "--password-stdin", "--output-dir", "sealed", "later.txt"});
+    EXPECT_EQ(later.exit_code, 0) << later.err;
+    EXPECT_EQ(later.err, "");
+    EXPECT_EQ(listing(sealed_folder), (std::set<std::string>{"later.txt.enc", "notes.txt.enc"}));
+#endif
 }
 
 // After a failed folder flush the new name may be lost: no path, a non-zero exit, and a line

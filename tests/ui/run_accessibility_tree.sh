@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program read through the AT-SPI accessibility tree over a private D-Bus session, as
 # a screen reader reads it: the main window's names, roles and descriptions, the Encrypt drop
-# zone's press opening the file chooser, and a delete-or-hide dialog after a real drop. The
-# trees read are written to the dump folder.
+# zone's press opening the file chooser, a typed password's length, and a delete-or-hide
+# dialog after a real drop. The trees read are written to the dump folder.
 # Usage: run_accessibility_tree.sh <program> <drag_source> <probe> <dump folder>
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
@@ -72,7 +72,17 @@ wait_for 10 "the chooser stayed open" eval '[ -z "$(window_named "Choose files t
 
 main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
-type_encryption_password "$main_id" 'Secret!1'
+# The probe's TYPED_PASSWORD, a character outside the BMP among them, as real keys. xdotool
+# types a character the keyboard lacks by mapping it to a spare key just for the press, and the
+# program may read the keyboard's map after it was taken back; mapped here for the session, that
+# key always means the character.
+# awk reads the whole list: stopping early would leave xmodmap writing into a closed pipe.
+spare_key=$(xmodmap -pke | awk 'NF == 3 && !found { print $2; found = 1 }')
+[ -n "$spare_key" ] || fail "the keyboard has no spare key"
+xmodmap -e "keycode $spare_key = U1F44D"
+# xdotool reads its text in the locale's encoding.
+LC_ALL=C.UTF-8 type_encryption_password "$main_id" 'A!👍bcdef'
+"$probe" typed "$dumps/accessibility_typed_password.txt" || fail "the typed password reads wrong"
 "$drag_source" "$run/original.txt" >"$scratch/drag.log" 2>/dev/null &
 source_pid=$!
 source_id=

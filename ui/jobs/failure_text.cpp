@@ -14,6 +14,13 @@ std::string reason_of(const FileOutcome& outcome) {
     return outcome.reason;
 }
 
+// A clause of the core's ("it is a socket") as a sentence of its own.
+QString as_sentence(QString text) {
+    if (text.isEmpty()) return text;
+    text[0] = text[0].toUpper();
+    return text + QLatin1Char('.');
+}
+
 }  // namespace
 
 QString failure_reason(const FileOutcome& outcome) {
@@ -24,10 +31,12 @@ QString failure_reason(const FileOutcome& outcome) {
 }
 
 QString what_is_there(const FileOutcome& outcome) {
-    QString text = QString::fromStdString(outcome.what_is_there);
-    if (text.isEmpty()) return text;
-    text[0] = text[0].toUpper();
-    return text + QLatin1Char('.');
+    return as_sentence(QString::fromStdString(outcome.what_is_there));
+}
+
+QString warning_text(const FileOutcome& outcome) {
+    // It names a file beside the output, so it is shown as a name is.
+    return as_sentence(shown_text(QString::fromStdString(outcome.warning)));
 }
 
 std::string failure_line(const std::filesystem::path& file, const FileOutcome& outcome) {

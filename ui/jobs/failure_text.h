@@ -22,4 +22,8 @@ QString failure_reason(const FileOutcome& outcome);
 // as a box's informative text; empty otherwise.
 QString what_is_there(const FileOutcome& outcome);
 
+// For a file written whole, what is still for the user to know (a lock mark left beside it),
+// as a sentence for a box's informative text; empty when there is nothing.
+QString warning_text(const FileOutcome& outcome);
+
 }  // namespace cloakwing

@@ -1,12 +1,10 @@
 #include "ui/pages/file_page.h"
 
-#include <openssl/crypto.h>
-
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ui/dialogs/prompter.h"
+#include "ui/jobs/failure_text.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/pages/pages.h"
 #include "ui/qt_paths.h"
@@ -27,13 +25,12 @@ QLabel* make_caption(const QString& text, QWidget* parent) {
     return caption;
 }
 
-QLineEdit* make_entry(const QString& name, const QString& accessible_name,
-                      const QString& description, QWidget* parent) {
-    auto* entry = new QLineEdit(parent);
+PasswordEntry* make_entry(const QString& name, const QString& accessible_name,
+                          const QString& description, QWidget* parent) {
+    auto* entry = new PasswordEntry(parent);
     entry->setObjectName(name);
     entry->setAccessibleName(accessible_name);
     entry->setAccessibleDescription(description);
-    entry->setEchoMode(QLineEdit::Password);
     entry->setFixedWidth(kEntryWidth);
     return entry;
 }
@@ -79,24 +76,22 @@ FilePage::FilePage(const FilePageText& text, QWidget* tab)
     fill->addWidget(this);
 }
 
-SecretBytes password_of(const QLineEdit* entry) {
-    QByteArray utf8 = entry->text().toUtf8();
-    SecretBytes password(utf8.cbegin(), utf8.cend());
-    OPENSSL_cleanse(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    return password;
-}
+SecretBytes password_of(const PasswordEntry* entry) { return entry->password(); }
 
 void show_saved(const FileReport& report, OutcomeView& view, const QString& done,
                 const QString& title, const QString& why_there) {
     view.offer_delete_or_hide(report.file, SourceRead{report.source_as_read, done});
+    // The file is safe, so the box stays a success; what was left beside it is said below.
+    QStringList below{why_there, warning_text(report.outcome)};
+    below.removeAll(QString());
     view.prompter.show_message(view.window, Prompter::Kind::information, title,
                                QStringLiteral("Saved to:\n") + shown_path(report.outcome.written),
-                               why_there);
+                               below.join(QStringLiteral("\n\n")));
 }
 
-bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation, Prompter& prompter,
-                          QWidget* window) {
-    if (confirmation == nullptr || entry->text() == confirmation->text()) return true;
+bool confirmation_matches(const PasswordEntry* entry, const PasswordEntry* confirmation,
+                          Prompter& prompter, QWidget* window) {
+    if (confirmation == nullptr || entry->holds_same_password_as(*confirmation)) return true;
     prompter.show_message(window, Prompter::Kind::warning, QStringLiteral("Passwords differ"),
                           QStringLiteral("The two password entries differ. Nothing was encrypted."),
                           QStringLiteral("Type the same password in both."));

@@ -10,8 +10,7 @@
 #include <QWidget>
 
 #include "core/base/secret_bytes.h"
-
-class QLineEdit;
+#include "ui/pages/password_entry.h"
 
 namespace cloakwing {
 
@@ -45,24 +44,25 @@ class FilePage final : public QWidget {
     // Fills `tab`, which owns the page from then on.
     FilePage(const FilePageText& text, QWidget* tab);
 
-    QLineEdit* password_entry() const { return entry_; }
+    PasswordEntry* password_entry() const { return entry_; }
     // Null on a page that asks once.
-    QLineEdit* confirmation_entry() const { return confirmation_; }
+    PasswordEntry* confirmation_entry() const { return confirmation_; }
     DropZone* drop_zone() const { return drop_; }
 
   private:
-    QLineEdit* entry_;
-    QLineEdit* confirmation_ = nullptr;
+    PasswordEntry* entry_;
+    PasswordEntry* confirmation_ = nullptr;
     DropZone* drop_;
 };
 
-// The entry's text as UTF-8, in a buffer that is wiped when the drop has been handled.
-SecretBytes password_of(const QLineEdit* entry);
+// The entry's password as UTF-8, in a buffer that is wiped when the drop has been handled.
+SecretBytes password_of(const PasswordEntry* entry);
 
 // Whether the two entries hold the same password. When they do not, shows the warning box
 // that says so and nothing was done; both entries keep their text, for the user to see which
 // one to retype.
-[[nodiscard]] bool confirmation_matches(const QLineEdit* entry, const QLineEdit* confirmation,
-                                        Prompter& prompter, QWidget* window);
+[[nodiscard]] bool confirmation_matches(const PasswordEntry* entry,
+                                        const PasswordEntry* confirmation, Prompter& prompter,
+                                        QWidget* window);
 
 }  // namespace cloakwing

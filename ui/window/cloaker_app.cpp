@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <system_error>
@@ -21,6 +20,7 @@
 #include "ui/dialogs/focus_return.h"
 #include "ui/pages/drop_zone.h"
 #include "ui/pages/pages.h"
+#include "ui/pages/password_entry.h"
 #include "ui/qt_paths.h"
 #include "ui/window/banner.h"
 #include "ui/window/theme.h"

@@ -20,13 +20,13 @@
 #include "ui/jobs/window_batch.h"
 #include "ui/qt_paths.h"
 
-class QLineEdit;
 class QTabWidget;
 
 namespace cloakwing {
 
 class DropZone;
 class FilePage;
+class PasswordEntry;
 struct PageDescription;
 
 // What start-up settles before the window is built.
@@ -72,8 +72,8 @@ class CloakerApp final : public QWidget {
     // outcome the page's way; the entry is cleared once the whole list is done.
     // A page's password entry and, where it asks twice, its confirmation.
     struct PageEntries {
-        QLineEdit* password;
-        QLineEdit* confirmation;
+        PasswordEntry* password;
+        PasswordEntry* confirmation;
     };
     void run_drop(const PageEntries& entries, const PageDescription& page,
                   const BatchRequest& request);
@@ -84,10 +84,10 @@ class CloakerApp final : public QWidget {
     QTabWidget* tabs = nullptr;
     QWidget* encrypt_tab = nullptr;
     QWidget* decrypt_tab = nullptr;
-    QLineEdit* encrypt_password_entry = nullptr;
-    QLineEdit* encrypt_confirm_entry = nullptr;
+    PasswordEntry* encrypt_password_entry = nullptr;
+    PasswordEntry* encrypt_confirm_entry = nullptr;
     DropZone* encrypt_drop = nullptr;
-    QLineEdit* decrypt_password_entry = nullptr;
+    PasswordEntry* decrypt_password_entry = nullptr;
     DropZone* decrypt_drop = nullptr;
 
     std::unique_ptr<Prompter> prompter;

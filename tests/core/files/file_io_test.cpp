@@ -73,9 +73,9 @@ TEST_F(OutputPermissions,
         ASSERT_TRUE(written.ok()) << written.failure().text;
 
         struct stat info {};
-        ASSERT_EQ(::stat(written.value().c_str(), &info), 0);
+        ASSERT_EQ(::stat(written.value().path.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.output) << std::oct << (info.st_mode & 07777);
-        fs::remove(written.value());
+        fs::remove(written.value().path);
         fs::remove(input);
     }
 }

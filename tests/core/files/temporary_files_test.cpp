@@ -120,7 +120,7 @@ TEST_F(NamedTemporaryFile, ItsWriterHoldsTheTemporaryAndTheMarkLockedUntilItComm
     const auto written = output.value().commit("notes.txt");
     ASSERT_TRUE(written.ok()) << written.failure().text;
     EXPECT_EQ(listing(folder_), std::set<std::string>{"notes.txt"});
-    EXPECT_EQ(read_file(written.value()), "plaintext");
+    EXPECT_EQ(read_file(written.value().path), "plaintext");
 }
 
 // On a file system that takes no locks (NFS without its lock service) a writer cannot show it
@@ -152,7 +152,7 @@ TEST_F(NamedTemporaryFile, WhereNothingCanBeLockedTheSweepRemovesNothing) {
     EXPECT_EQ(listing(folder_), writing);
     const auto written = live.value().commit("notes.txt");
     ASSERT_TRUE(written.ok()) << written.failure().text;
-    EXPECT_EQ(read_file(written.value()), "plaintext");
+    EXPECT_EQ(read_file(written.value().path), "plaintext");
 }
 
 // Every way an output can fail after bytes went into its temporary: nothing is left, neither

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,7 +35,9 @@ Result<fs::path> write_output(const fs::path& folder, std::string_view name, std
     auto output = OutputFile::create_in(folder);
     if (!output) return output.failure();
     if (auto written = output.value().write(text); !written) return written.failure();
-    return output.value().commit(name, permissions);
+    auto committed = output.value().commit(name, permissions);
+    if (!committed) return committed.failure();
+    return committed.value().path;
 }
 
 using FileSystemWithout = TempFolderTest;
@@ -115,7 +118,7 @@ TEST_F(NamedTemporary, IsOwnerOnlyAndLockedWhileItIsWritten) {
 
     const auto written = output.value().commit("notes.txt", kOwnerReadWrite);
     ASSERT_TRUE(written.ok()) << written.failure().text;
-    EXPECT_EQ(read_file(written.value()), "plaintext");
+    EXPECT_EQ(read_file(written.value().path), "plaintext");
 }
 
 // A process that makes a temporary as a writer does and writes to it until it is killed.
@@ -421,6 +424,35 @@ TEST_F(WithoutAnExclusiveRename, ATemporaryThatCannotBeRemovedIsAFailureThatName
     const auto later = write_output(folder_, "later.txt", "later", kOwnerReadWrite);
     ASSERT_TRUE(later.ok()) << later.failure().text;
     EXPECT_EQ(listing(folder_), (std::set<std::string>{"later.txt"}));
+}
+
+// A mark that will not go once the file has its name (FAT's unlink failing with EIO) takes
+// nothing from the file: the commit succeeds and says which mark stays, and the next output in
+// the folder removes it.
+TEST_F(WithoutAnExclusiveRename, AMarkThatCannotBeRemovedAfterTheCommitIsNamed) {
+    const RefusedCalls kMarksStay{.anonymous_files = true, .removing_marks = true};
+    std::string mark_left;
+    {
+        Refusals refusals(kMarksStay);
+        auto output = OutputFile::create_in(folder_);
+        ASSERT_TRUE(output.ok()) << output.failure().text;
+        ASSERT_TRUE(output.value().write("plain").ok());
+        const auto committed = output.value().commit("notes.txt");
+        ASSERT_TRUE(committed.ok()) << committed.failure().text;
+        EXPECT_EQ(read_file(committed.value().path), "plain");
+        mark_left = committed.value().mark_left;
+    }
+    const std::set<std::string> left = listing(folder_);
+    ASSERT_EQ(left.size(), 2u) << "the file and its mark";
+    const std::string mark = *std::find_if(
+        left.begin(), left.end(), [](const std::string& name) { return is_our_mark_name(name); });
+    EXPECT_EQ(mark_left, "its lock mark " + (folder_ / mark).string() +
+                             " could not be removed (Input/output error); it holds nothing of "
+                             "the file, and the next file written to " +
+                             folder_.string() + " removes it");
+    const auto later = write_output(folder_, "later.txt", "later", kOwnerReadWrite);
+    ASSERT_TRUE(later.ok()) << later.failure().text;
+    EXPECT_EQ(listing(folder_), (std::set<std::string>{"later.txt", "notes.txt"}));
 }
 
 // Where the name is claimed with an empty placeholder first (FAT, exFAT), a file another program

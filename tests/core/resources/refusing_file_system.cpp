@@ -116,6 +116,9 @@ int unlinkat(int dir, const char* name, int flags) {
     if (refused != nullptr && refused->removing_temporaries && named.ends_with(".part")) {
         return refuse(EIO);
     }
+    if (refused != nullptr && refused->removing_marks && named.ends_with(".lock")) {
+        return refuse(EIO);
+    }
     static const auto unlink_file = real<int (*)(int, const char*, int)>("unlinkat");
     return unlink_file(dir, name, flags);
 }

@@ -18,6 +18,8 @@ struct RefusedCalls {
     bool stop_before_file_lock = false;
     // unlinkat() of a ".part" name fails with EIO, as ntfs-3g's unlink did.
     bool removing_temporaries = false;
+    // unlinkat() of a ".lock" name fails with EIO, as FAT's unlink did.
+    bool removing_marks = false;
     // A placeholder, once made, is replaced by another program's file "theirs" under its name,
     // as a program saving that name between the placeholder and the rename would.
     bool save_over_placeholder = false;

@@ -375,7 +375,7 @@ void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_
     // Only the newest takes input: typing into the main window and clicking the older
     // dialogs does nothing.
     QTest::keyClicks(password, QStringLiteral("abc"));
-    QCOMPARE(password->text(), QString());
+    QCOMPARE(typed_text(password), QString());
     click_button(newest_dialog_for(first), "delete_button");
     click_button(newest_dialog_for(second), "delete_button");
     QVERIFY(fs::exists(first) && fs::exists(second));
@@ -389,7 +389,7 @@ void DeleteOrHideTest::newest_dialog_holds_the_grab_and_lets_go_without_handing_
     // The grab is gone, not back with the second dialog: everyone takes input again.
     QCOMPARE(app->input_grab().holder(), nullptr);
     QTest::keyClicks(password, QStringLiteral("abc"));
-    QCOMPARE(password->text(), QStringLiteral("abc"));
+    QCOMPARE(typed_text(password), QStringLiteral("abc"));
     click_button(newest_dialog_for(first), "delete_button");
     QVERIFY(!fs::exists(first));
     click_button(newest_dialog_for(second), "delete_button");

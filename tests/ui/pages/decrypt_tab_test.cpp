@@ -68,7 +68,7 @@ void DecryptTabTest::decrypt_warns_about_what_is_not_an_enc_file() {
     QCOMPARE(prompter->messages[0].title, QStringLiteral("Invalid file"));
     QCOMPARE(prompter->messages[0].text, QStringLiteral("Not an encrypted file: ") + path);
     QCOMPARE(prompter->messages[1].title, QStringLiteral("Decrypted"));  // the list goes on
-    QVERIFY(password->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
 }
 
 void DecryptTabTest::the_warning_says_what_a_socket_or_a_loop_of_links_is() {
@@ -125,7 +125,7 @@ void DecryptTabTest::wrong_password_shows_error_writes_nothing_and_clears_entry(
     QCOMPARE(open_dialog_count(), 0);
     QVERIFY(work.entries(app->decryption_folder_path()).isEmpty());
     QVERIFY(!fs::exists(work.root() / "a.txt"));
-    QVERIFY(password->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
 }
 
 void DecryptTabTest::names_that_are_no_utf8_go_both_ways() {

@@ -41,7 +41,7 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
     Workspace work;
     auto [app, prompter] = open_app(work);
     QLineEdit* password = entry(*app, "encrypt_password_entry");
-    prompter->observe = [password] { return password->text(); };
+    prompter->observe = [password] { return typed_text(password); };
     const QStringList files = {qs(work.file("a.txt")), qs(work.file("b.txt")),
                                qs(work.file("c.txt"))};
 
@@ -61,8 +61,8 @@ void EncryptTabTest::encrypt_shows_dialog_then_box_per_file_and_clears_entry_aft
         QCOMPARE(shown.open_dialogs, i + 1);  // this file's dialog came up before its box
         QCOMPARE(shown.observed, kStrong);    // not cleared while the list is still going
     }
-    QVERIFY(password->text().isEmpty());
-    QVERIFY(entry(*app, "encrypt_confirm_entry")->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
+    QVERIFY(typed_text(entry(*app, "encrypt_confirm_entry")).isEmpty());
     QVERIFY(program_lines_of(console).empty());
     for (const QString& file : files) QVERIFY(fs::exists(file.toStdString()));  // sources stay
 }
@@ -118,7 +118,7 @@ void EncryptTabTest::refusals_keep_the_entry_and_touch_nothing() {
     QCOMPARE(prompter->messages[0].kind, Kind::warning);
     QCOMPARE(prompter->messages[0].title, title);
     QCOMPARE(prompter->messages[0].text, text);
-    QCOMPARE(field->text(), password);
+    QCOMPARE(typed_text(field), password);
     QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());
     QVERIFY(work.entries(app->decryption_folder_path()).isEmpty());
     QCOMPARE(open_dialog_count(), 0);
@@ -150,8 +150,8 @@ void EncryptTabTest::differing_confirmation_touches_no_file_and_keeps_both_entri
     QCOMPARE(prompter->messages[0].title, QStringLiteral("Passwords differ"));
     QVERIFY(prompter->messages[0].text.contains(QStringLiteral("differ")));
     QVERIFY(prompter->messages[0].text.contains(QStringLiteral("Nothing was encrypted")));
-    QCOMPARE(password->text(), kStrong);
-    QCOMPARE(confirm->text(), confirmation);
+    QCOMPARE(typed_text(password), kStrong);
+    QCOMPARE(typed_text(confirm), confirmation);
     QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());
     QCOMPARE(work.entries(work.root()),
              (QStringList{"DecryptedFiles/", "EncryptedFiles/", "a.txt", "icon.png"}));
@@ -175,7 +175,7 @@ void EncryptTabTest::encrypt_skips_what_is_not_a_file_silently() {
     QCOMPARE(prompter->messages[0].title, QStringLiteral("Encrypted"));
     QCOMPARE(work.entries(app->encryption_folder_path()), QStringList{"real.txt.enc"});
     QVERIFY(program_lines_of(console).empty());
-    QVERIFY(password->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
 }
 
 void EncryptTabTest::odd_names_arrive_whole() {
@@ -284,7 +284,7 @@ void EncryptTabTest::encrypt_failure_is_reported_and_the_list_goes_on() {
                  QStringLiteral("Failed to encrypt:\n") + files[static_cast<int>(i)]);
         QCOMPARE(prompter->messages[i].open_dialogs, 0);
     }
-    QVERIFY(password->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
 }
 
 void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
@@ -306,7 +306,7 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
         if (progress == nullptr) return;
         ++jobs_seen;
         QTest::keyClicks(password, QStringLiteral("x"));
-        main_window_took_input = password->text() != kStrong;
+        main_window_took_input = typed_text(password) != kStrong;
         progress->findChild<QPushButton*>(QStringLiteral("cancel_button"))->click();
         press_cancel.stop();
     });
@@ -324,10 +324,10 @@ void EncryptTabTest::cancel_abandons_the_file_and_the_rest() {
     QCOMPARE(open_dialog_count(), 0);
     QVERIFY(program_lines_of(console).empty());
     QVERIFY(work.entries(app->encryption_folder_path()).isEmpty());  // no temporary either
-    QVERIFY(password->text().isEmpty());
+    QVERIFY(typed_text(password).isEmpty());
     QVERIFY(app->findChild<ProgressWindow*>() == nullptr);
     QTest::keyClicks(password, QStringLiteral("abc"));
-    QCOMPARE(password->text(), QStringLiteral("abc"));  // input is back once the job is over
+    QCOMPARE(typed_text(password), QStringLiteral("abc"));  // input is back once the job is over
 }
 
 QTEST_MAIN(EncryptTabTest)

@@ -189,9 +189,9 @@ void InputFeedbackTest::a_cancelled_chooser_does_nothing() {
     QCoreApplication::processEvents();
 
     QVERIFY(prompter->messages.empty());
-    QCOMPARE(entry(*app, entry_name.toLatin1().constData())->text(), typed);
+    QCOMPARE(typed_text(entry(*app, entry_name.toLatin1().constData())), typed);
     if (zone_name == "encrypt_drop") {
-        QCOMPARE(entry(*app, "encrypt_confirm_entry")->text(), typed);
+        QCOMPARE(typed_text(entry(*app, "encrypt_confirm_entry")), typed);
     }
     QCOMPARE(work.entries(work.root()), before);
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads the window through the AT-SPI accessibility tree, as a screen reader does.
 
-Usage: accessibility_probe.py main|press|dialog DUMP_FILE
+Usage: accessibility_probe.py main|typed|press|dialog DUMP_FILE
   main    the main window: its name, tabs, password entries, drop zones and banner
+  typed   the Encrypt page's two entries, once TYPED_PASSWORD is typed in both: still password
+          text, as many characters as the password rules count, and none of them readable
   press   the Encrypt drop zone's press action opens the file chooser
   dialog  the delete-or-hide dialog: its name, label and two buttons
 The tree the case read is written to DUMP_FILE. Exits 1 with the reasons on a mismatch.
@@ -20,6 +22,8 @@ ENCRYPT_RULE = ("Exactly 8 characters, with at least 1 uppercase letter and 1 sp
 DECRYPT_RULE = "At least 4 characters: the password the files were encrypted with."
 ZONE_DESCRIPTION = "Drop files here, or press Enter to choose them."
 WAIT_SECONDS = 30
+# Eight characters to the rules, nine UTF-16 units: one character lies outside the BMP.
+TYPED_PASSWORD = "A!\U0001F44Dbcdef"
 
 failures = []
 
@@ -112,6 +116,21 @@ def read_main_window():
     return window
 
 
+def read_typed_entries():
+    window = top_level(None, WINDOW)
+    for name in ["Encryption password", "Confirm encryption password"]:
+        entry = one(window, pyatspi.ROLE_PASSWORD_TEXT, name)
+        if entry is None:
+            continue
+        text = entry.queryText()
+        check(text.characterCount == len(TYPED_PASSWORD),
+              f"{name!r} holds {text.characterCount} characters, not {len(TYPED_PASSWORD)}")
+        shown = text.getText(0, -1)
+        check(not any(character in shown for character in TYPED_PASSWORD),
+              f"{name!r} reads out its password: {shown!r}")
+    return window
+
+
 def press_encrypt_zone():
     window = top_level(None, WINDOW)
     zone = one(window, pyatspi.ROLE_PUSH_BUTTON, "Files to encrypt")
@@ -143,7 +162,8 @@ def read_dialog():
 
 def main():
     case, dump_file = sys.argv[1], sys.argv[2]
-    tree = {"main": read_main_window, "press": press_encrypt_zone, "dialog": read_dialog}[case]()
+    tree = {"main": read_main_window, "typed": read_typed_entries, "press": press_encrypt_zone,
+            "dialog": read_dialog}[case]()
     with open(dump_file, "w", encoding="utf-8") as out:
         out.write("\n".join(dump(tree)) + "\n")
     for failure in failures:

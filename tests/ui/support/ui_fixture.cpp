@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/file_operations.h"
+#include "ui/pages/password_entry.h"
 #include "ui/qt_paths.h"
 
 namespace cloakwing::testing {
@@ -102,6 +103,14 @@ void type_password(QLineEdit* entry, const QString& text) {
         }
         at += length;
     }
+}
+
+QString typed_text(const QLineEdit* entry) {
+    const auto* password_entry = qobject_cast<const PasswordEntry*>(entry);
+    if (password_entry == nullptr) throw std::runtime_error("not a password entry");
+    const SecretBytes password = password_entry->password();
+    return QString::fromUtf8(reinterpret_cast<const char*>(password.data()),
+                             static_cast<qsizetype>(password.size()));
 }
 
 void type_encryption_password(CloakerApp& app, const QString& text) {

@@ -49,6 +49,8 @@ QWidget* zone(CloakerApp& app, const char* name);
 void drop_files(QWidget* target, const QStringList& paths);
 void drop_urls(QWidget* target, const QList<QUrl>& urls);
 void type_password(QLineEdit* entry, const QString& text);
+// The password an entry holds, as the window reads it; its own text is placeholders only.
+QString typed_text(const QLineEdit* entry);
 // Types `text` into the Encrypt page's entry and into its confirmation, as a user does
 // before dropping files to encrypt.
 void type_encryption_password(CloakerApp& app, const QString& text);

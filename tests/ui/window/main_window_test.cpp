@@ -62,7 +62,7 @@ void MainWindowTest::
 
     // Typed at once, without a click, the password lands in its entry.
     QTest::keyClicks(QApplication::focusWidget(), kStrong);
-    QCOMPARE(password->text(), kStrong);
+    QCOMPARE(typed_text(password), kStrong);
     // Tab goes on to the confirmation, then to the drop zone.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), entry(*app, "encrypt_confirm_entry"));
