@@ -146,9 +146,9 @@ TEST_F(WindowsTemporaries, AreHiddenAndOwnerOnlyWhileWrittenAndTheOutputIsShown)
     const auto written = output.value().commit("notes.txt");
     ASSERT_TRUE(written.ok()) << written.failure().text;
     EXPECT_EQ(listing(folder_), std::set<std::string>{"notes.txt"});
-    EXPECT_EQ(read_file(written.value()), "plaintext");
-    EXPECT_FALSE(is_hidden(written.value()));
-    EXPECT_TRUE(only_its_owner_may_open(written.value()));
+    EXPECT_EQ(read_file(written.value().path), "plaintext");
+    EXPECT_FALSE(is_hidden(written.value().path));
+    EXPECT_TRUE(only_its_owner_may_open(written.value().path));
 }
 
 TEST_F(WindowsTemporaries, AFailedOutputTakesItsTemporaryAndItsMarkWithIt) {
