@@ -28,8 +28,11 @@ class PasswordEntry final : public QLineEdit {
     SecretBytes password() const;
     bool holds_same_password_as(const PasswordEntry& other) const;
 
-    // What stands in the line edit for each character; drawn as the style's bullet.
-    static constexpr char16_t kPlaceholder = u'\u25CF';
+    // What stands in the line edit for each character. It is never drawn (the line edit draws
+    // the style's password character instead) but the line edit measures it to place its
+    // line: a character outside the font, as a bullet is in Windows' Tahoma, takes a fallback
+    // font's height and pushed the text and the cursor out of the field. Every font has this.
+    static constexpr char16_t kPlaceholder = u'*';
 
   protected:
     bool event(QEvent* event) override;
