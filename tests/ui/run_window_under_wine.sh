@@ -9,6 +9,10 @@
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
 source "$(dirname "$0")/../support/wine_window.sh"
+# Wine keeps its server's socket folder in TMPDIR and leaves it there: it goes in the scratch
+# folder, which goes with the rest (a short path: the socket's must fit in 108 bytes).
+export TMPDIR=$scratch/tmp
+mkdir -p "$TMPDIR"
 
 deployed=$(realpath "$1")
 drag_source=$(realpath "$2")
