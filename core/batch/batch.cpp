@@ -122,10 +122,10 @@ std::size_t run_batch(const BatchRequest& request, std::string_view password_utf
         // it on its own thread.
         FileOutcome outcome = sink.run(index, file, [&](const ProgressFn& progress) {
             const std::function<void()> verifying = [&sink, index] { sink.verifying(index); };
-            if (workers.none_started()) {
-                return order.present(index, progress, verifying, [&] { work_on(index); });
-            }
-            return order.present(index, progress, verifying);
+            // With no worker to do it, the file is worked on here, once its turn is open.
+            std::function<void()> work_here;
+            if (workers.none_started()) work_here = [&] { work_on(index); };
+            return order.present(index, progress, verifying, work_here);
         });
         // The same before and after: what was read is what lies there now.
         const std::optional<FileIdentity> after = identity_of(file);

@@ -20,7 +20,7 @@ std::size_t longest_name_in(const std::filesystem::path& folder);
 // Fails with "file name too long for <folder>: <name>" when `name_utf8` cannot be made there.
 Status check_output_name(const std::filesystem::path& folder, std::string_view name_utf8);
 
-// The part of `path` that Windows takes for a device rather than a file or folder ("in\CON",
+// The name in `path` that Windows takes for a device rather than a file or folder ("in\CON",
 // "nul.txt", "aux\x"), said as "CON is a reserved device name on Windows"; nothing where
 // these are ordinary names.
 std::optional<std::string> device_name_in(const std::filesystem::path& path);

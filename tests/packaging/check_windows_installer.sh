@@ -142,7 +142,6 @@ start_program "$start_in" "$scratch/from-shortcut"
 wait_for 60 "no window titled 'Cloakwing by' from the Start-menu shortcut" eval \
     'xwininfo -display "$display" -name "Cloakwing by" >/dev/null 2>&1'
 expect_main_window
-main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
 folders=$documents/Cloakwing
 [ -d "$folders/EncryptedFiles" ] && [ -d "$folders/DecryptedFiles" ] ||

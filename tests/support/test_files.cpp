@@ -47,4 +47,12 @@ std::set<std::string> listing(const fs::path& folder) {
     return names;
 }
 
+fs::path ours_in(const fs::path& folder, std::string_view suffix) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".cloakwing-") && name.ends_with(suffix)) return entry.path();
+    }
+    return {};
+}
+
 }  // namespace cloakwing::testing_support

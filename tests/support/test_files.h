@@ -26,6 +26,9 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 // Every file and folder under `folder`, hidden ones included (leftovers must not escape a
 // check), as paths relative to it; folders end in "/".
 std::set<std::string> listing(const std::filesystem::path& folder);
+// The one name in `folder` that starts as the program's named temporaries and their marks do
+// (".cloakwing-") and ends in `suffix` (".part", ".lock"); empty when there is none.
+std::filesystem::path ours_in(const std::filesystem::path& folder, std::string_view suffix);
 
 // "a\nb\n" -> {"a", "b"}.
 std::vector<std::string> lines_of(std::string_view text);

@@ -80,8 +80,10 @@ start_program() {
 }
 
 # Waits for the main window and checks its title and fixed size (620x520 unless told, as
-# WIDTH HEIGHT in screen pixels). Leaves xwininfo's report in $window_info.
+# WIDTH HEIGHT in screen pixels). Leaves xwininfo's report in $window_info and the window's id
+# in $main_id.
 window_info=
+main_id=
 expect_main_window() {
     local want_width=${1:-620} want_height=${2:-520}
     local info=
@@ -97,6 +99,7 @@ expect_main_window() {
     [ "$width" = "$want_width" ] && [ "$height" = "$want_height" ] ||
         fail "window is ${width}x${height}, not ${want_width}x${want_height}"
     window_info=$info
+    main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$info")
 }
 
 expect_banner() {

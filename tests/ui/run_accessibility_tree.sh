@@ -69,8 +69,6 @@ chooser=$(window_named "Choose files to encrypt")
 [ -n "$chooser" ] || fail "the chooser is in the tree but not on the screen"
 xdotool windowactivate --sync "$chooser" key Escape
 wait_for 10 "the chooser stayed open" eval '[ -z "$(window_named "Choose files to encrypt")" ]'
-
-main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
 # The probe's TYPED_PASSWORD, a character outside the BMP among them, as real keys. xdotool
 # types a character the keyboard lacks by mapping it to a spare key just for the press, and the

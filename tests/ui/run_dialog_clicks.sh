@@ -35,8 +35,7 @@ run_at() {
     done
     start_program "$run" "$program"
     expect_main_window
-    local main_id x y
-    main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
+    local x y
     read -r x y < <(corner_of "$main_id")
 
     type_encryption_password "$main_id" 'Secret!1'

@@ -43,7 +43,6 @@ start_program "$app" "$scratch/under-wine"
 wait_for 60 "no window titled 'Cloakwing by' under Wine" eval \
     'xwininfo -display "$display" -name "Cloakwing by" >/dev/null 2>&1'
 expect_main_window
-main_id=$(sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$window_info")
 read -r x y < <(corner_of "$main_id")
 # The Encrypt page's zone lies lower than the Decrypt page's, under the second entry.
 zone_x=$((x + 310)) zone_y=$((y + 312))

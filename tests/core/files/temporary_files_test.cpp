@@ -49,15 +49,6 @@ class HeldFile {
 
 using testing_support::can_lock;
 
-// The one name in `folder` that ends in `suffix` and is hidden as ours are.
-fs::path ours_in(const fs::path& folder, std::string_view suffix) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".cloakwing-") && name.ends_with(suffix)) return entry.path();
-    }
-    return {};
-}
-
 // The sweep runs whenever an output is made in the folder.
 void sweep(const fs::path& folder) { ASSERT_TRUE(OutputFile::create_in(folder).ok()); }
 

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::listing;
+using testing_support::ours_in;
 using testing_support::read_file;
 using testing_support::ScratchFolder;
 using testing_support::write_file;
@@ -33,15 +34,6 @@ constexpr std::string_view kMark = ".cloakwing-0123456789ab.lock";
 bool is_hidden(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-}
-
-// The one name in `folder` that ends in `suffix` and starts as ours do.
-fs::path ours_in(const fs::path& folder, std::string_view suffix) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".cloakwing-") && name.ends_with(suffix)) return entry.path();
-    }
-    return {};
 }
 
 struct LocalFreed {
